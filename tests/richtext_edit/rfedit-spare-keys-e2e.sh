@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# rfedit under X on the US layout: xdotool types "aЖ😀€b" three times at the end of "Brief" (the three in the middle
+# have no key there: xdotool binds each to a spare key code for the moment of its key only); saved by Ctrl+S and
+# read back by rfconvert as HTML: every character stands in its place, none lost, none typed as another.
+#   tests/richtext_edit/rfedit-spare-keys-e2e.sh RFEDIT RFCONVERT        (under tools/with-xvfb)
+set -u
+edit=$1 convert=$2
+for program in xdotool setxkbmap; do
+  command -v "$program" >/dev/null || { echo "rfedit-spare-keys-e2e: $program fehlt (tools/install-deps)"; exit 1; }
+done
+export QT_QPA_PLATFORM=xcb
+OUT=$(mktemp -d)
+trap 'rm -rf "$OUT"' EXIT
+printf 'Brief' >"$OUT/brief.txt"
+"$convert" "$OUT/brief.txt" "$OUT/brief.rff" || exit 1
+setxkbmap us || exit 4
+EDIT=$edit DOC=$OUT/brief.rff
+. "$(dirname "$0")/../support/rfedit-sync.sh"
+start_editing
+xdotool key End; settle
+for i in 1 2 3; do xdotool type --delay 60 "aЖ😀€b"; done; settle
+xdotool key ctrl+s; settle
+xdotool key ctrl+q
+wait $P || { echo "rfedit endete mit $?"; cat "$OUT/err.txt"; exit 1; }
+"$convert" "$OUT/saved.rff" "$OUT/saved.htm" || exit 1
+# The body's text, character references and the Windows-1252 euro byte read as characters.
+text=$(sed -n 's/.*<div>\(.*\)<\/div>.*/\1/p' "$OUT/saved.htm" | sed 's/\x80/\&#8364;/g; s/&#1046;/Ж/g; s/&#128512;/😀/g; s/&#8364;/€/g')
+[ "$text" = "BriefaЖ😀€baЖ😀€baЖ😀€b" ] || { echo "FAIL: '$text' statt 'BriefaЖ😀€baЖ😀€baЖ😀€b'"; exit 1; }
