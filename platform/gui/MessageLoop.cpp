@@ -80,10 +80,16 @@ void OnSigterm(int) {
   [[maybe_unused]] auto n = ::write(sigtermPipe[1], &c, 1);
 }
 
+// The program is on its way out: told to quit, or its loop took the quit. A request to end the session that comes
+// then (a signal, the session manager, the display's loss) is served by that end: its windows, being freed, are
+// not asked.
+bool ProgramEnding() { return S().quit || loopEnded; }
+
 // The session ends as after WM_ENDSESSION on Windows: once every window agreed, the loop ends. One end at a
-// time: a request that comes while one runs (a second signal, the display's loss) is served by it.
+// time: a request that comes while one runs (a second signal, the display's loss), or while the program ends, is
+// served by that end.
 void EndSessionAndQuit(bool logoff) {
-  if (sessionEnding) return;
+  if (sessionEnding || ProgramEnding()) return;
   sessionEnding = true;
   struct Ended {
     ~Ended() {
@@ -207,14 +213,11 @@ bool InputHooksDrop(const QueuedMessage& q, bool remove) {
   return false;
 }
 
-// The program is on its way out: told to quit, or its loop took the quit. An ending signal that comes then is
-// served by that end: its windows, being freed, are not asked to end a session.
-bool ProgramEnding() { return S().quit || loopEnded; }
-
 // Messages sent from outside the loop: the session's end after an ending signal (as Windows sends it, from outside
 // the toolkit's event handling), then those of other threads.
 void ProcessSent() {
   State& s = S();
+  // A signal is taken up only where an end may start, so that a loop run again after the program's end serves it.
   if (!sessionEnding && !ProgramEnding() && sigtermPending.exchange(false)) EndSessionAndQuit(false);
   for (;;) {
     SentMessage* m;
