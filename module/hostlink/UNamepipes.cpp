@@ -133,8 +133,8 @@ void TPipeClientThread::Execute() {
       }
     }
     if (!ok) {
+      Terminate();  // before the report: whoever reads it sees the pipe as ended
       if (lastError_ != ERROR_PIPE_NOT_CONNECTED) Post(WM_PIPEERROR, static_cast<LPARAM>(lastError_));
-      Terminate();
     }
   }
   if (lastError_ != ERROR_INVALID_HANDLE) CloseHandle(pipe_);
@@ -286,6 +286,7 @@ AnsiString TPipeClient::PipePath() const {
 }
 
 bool TPipeClient::PipeConnect() {
+  if (connected_ && thread_->Terminated()) ReleaseThread();  // its pipe broke; the end notice runs now
   if (connected_) return true;
   AnsiString path = PipePath();
   if (!WaitNamedPipe(path.c_str(), NMPWAIT_USE_DEFAULT_WAIT)) return false;
@@ -338,7 +339,7 @@ void TPipeClient::ThreadTerminated(TObject*) {
 }
 
 bool TPipeClient::PipeWrite(const void* buffer, Integer size) {
-  if (!connected_) return false;
+  if (!connected_ || thread_->Terminated()) return false;
   const auto* bytes = static_cast<const Byte*>(buffer);
   queue_->Enqueue(TWriteBlock(bytes, bytes + std::max(size, 0)));
   return true;

@@ -202,7 +202,9 @@ TEST_F(ConnectionTest, ReconnectsStopAtTwentyAndTheMessageAppearsOnce) {
   EXPECT_EQ(shownMessages[0],
             "Die internerne Kommunikation wurde unterbrochen.\r\nDas Programm \"pipesrv.exe\" wird anscheinend "
             "durch Ihr System an der Ausführung gehindert."_a);
-  EXPECT_TRUE(connect.SendFrame(5000, "again", 5000, 0));  // connects once more; its break is not answered
+  // Connects once more (whether the write is taken depends on how soon the server drops it); its break is
+  // not answered.
+  connect.SendFrame(5000, "again", 5000, 0);
   ASSERT_TRUE(PumpUntil([&] { return server.Accepted() == 22 && !connect.PipeClient()->Connected(); }, 60000));
   PumpLinkMessages(1200);
   EXPECT_EQ(server.Accepted(), 22);

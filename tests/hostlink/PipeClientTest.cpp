@@ -137,6 +137,25 @@ TEST_F(PipeClientTest, ABrokenPipeIsReportedOnceAndDropsWaitingBlocks) {
   EXPECT_TRUE(PumpUntil([&] { return again.Received().size() == 1; }));
 }
 
+// The error report comes before the thread's end notice: a connect made from the report opens a fresh pipe
+// instead of writing into the broken one.
+TEST_F(PipeClientTest, AConnectFromTheErrorReportOpensAFreshPipe) {
+  TestPipeServer server;
+  std::vector<bool> writes;
+  client_->OnPipeError = [&](TObject*, HANDLE, Integer, Integer) {
+    const Byte b = 'r';
+    writes.push_back(client_->PipeConnect() && client_->PipeWrite(&b, 1));
+  };
+  ASSERT_TRUE(client_->PipeConnect());
+  for (int round = 1; round <= 20; ++round) {
+    ASSERT_TRUE(PumpUntil([&] { return server.Accepted() == round; }));
+    server.DropClient();
+    ASSERT_TRUE(PumpUntil([&] { return writes.size() == static_cast<std::size_t>(round); }));
+    EXPECT_TRUE(writes.back());
+    ASSERT_TRUE(PumpUntil([&] { return server.Received().size() == static_cast<std::size_t>(round); }));
+  }
+}
+
 TEST_F(PipeClientTest, EndOfSessionDisconnectsOnceAndStaysDisconnected) {
   TestPipeServer server;
   ASSERT_TRUE(client_->PipeConnect());
