@@ -11,13 +11,23 @@
 set -u
 VIEW=$1 ORDER=$2 OUT=$3 RUN=${4:-edits}
 export QT_QPA_PLATFORM=xcb
-key() { xdotool key "$@"; sleep 0.3; }
+. "$(dirname "$0")/../support/await-window.sh"
+. "$(dirname "$0")/../support/rfedit-sync.sh"
+# Each step waits until the viewer has handled it (F12 answered in the sync file).
+key() { xdotool key "$@"; settle; }
+typed() { xdotool type --delay 80 "$1"; settle; }
+click() { xdotool mousemove --window "$W" "$1" "$2" click 1; settle; }
+# A drag by the left button from (X, Y) through the further points "X Y" pairs, at a hand's pace.
+drag() {
+  xdotool mousemove --window "$W" "$1" "$2" mousedown 1; sleep 0.3; shift 2
+  while [ $# -ge 2 ]; do xdotool mousemove --window "$W" "$1" "$2"; sleep 0.2; shift 2; done
+}
 # Starts the viewer (further arguments go to it) and waits for its window: P and W.
 start() {
-  "$VIEW" --order "$ORDER" "$@" 2>>"$OUT/err.txt" & P=$!
-  W=''; for i in $(seq 1 100); do W=$(xdotool search --name Auftragspositionen 2>/dev/null | head -1); [ -n "$W" ] && break; sleep 0.1; done
-  [ -z "$W" ] && { kill $P; exit 3; }
-  sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null
+  rm -f "$SYNC"; SETTLED=0
+  "$VIEW" --order "$ORDER" --sync "$SYNC" "$@" 2>>"$OUT/err.txt" & P=$!
+  await_window 100 --name Auftragspositionen
+  xdotool windowfocus --sync "$W" 2>/dev/null; settle
 }
 if [ "$RUN" = secondline ]; then
   # Line 1's long text opened (F8) with its first line selected; after a click on the scroll bar's track,
@@ -26,32 +36,30 @@ if [ "$RUN" = secondline ]; then
   # cell, where 9 is typed.
   start --height 160 >"$OUT/secondline.txt"
   key Down; key F8; key shift+End
-  xdotool mousemove --window "$W" 632 125 click 1; sleep 0.5
+  click 632 125
   key ctrl+Insert; key ctrl+Delete; key ctrl+End; key shift+Insert
-  xdotool mousemove --window "$W" 632 125 click 1; sleep 0.5
-  key F8; xdotool type --delay 80 '9'; sleep 0.5
-  key ctrl+q
+  click 632 125
+  key F8; typed 9
+  xdotool key ctrl+q
   wait $P
   exit
 fi
 start --image "$OUT/shot.png" >"$OUT/out.txt"
 # The last line (7, at y 234) dragged by its marker cell onto the first ordinary line (at y 44).
-xdotool mousemove --window "$W" 8 234 mousedown 1; sleep 0.3
-for y in 200 150 100 60 44; do xdotool mousemove --window "$W" 8 $y; sleep 0.2; done
+drag 8 234 8 200 8 150 8 100 8 60 8 44
 sleep 1; xdotool search --onlyvisible --pid $P >"$OUT/windows.txt" 2>/dev/null
-xdotool mouseup 1; sleep 0.5
+xdotool mouseup 1; settle
 # Its price, four columns to the right: 48,5 and Enter.
 for i in 1 2 3 4; do key Right; done
-xdotool type --delay 80 '48,5'; key Return
+typed '48,5'; key Return
 # An empty line above it, then the line three below deleted.
 key ctrl+Insert; key Down; key Down; key Down; key ctrl+Delete
 # The long text of the line now current: "Neu " in front, Esc.
-key F8; xdotool type --delay 80 'Neu '; key Escape
+key F8; typed 'Neu '; key Escape
 # The boundary between "Bezeichnung" and "Preis" dragged 60 pixels to the left.
-xdotool mousemove --window "$W" 391 8 mousedown 1; sleep 0.3
-for x in 371 351 331; do xdotool mousemove --window "$W" $x 8; sleep 0.2; done
-xdotool mouseup 1; sleep 0.5
-key ctrl+q
+drag 391 8 371 8 351 8 331 8
+xdotool mouseup 1; settle
+xdotool key ctrl+q
 wait $P
 # A window too low for the order: Ctrl+Down scrolls twice while the price editor of line 3 is open, then a
 # price is typed into the editor where it now stands. One click on the scroll bar's lower arrow takes the
@@ -60,8 +68,8 @@ wait $P
 start --height 160 --image "$OUT/scroll.png" >"$OUT/scroll.txt"
 key Down; key Down; key Down; for i in 1 2 3 4; do key Right; done
 key ctrl+Down; key ctrl+Down
-xdotool type --delay 80 '61,5'; sleep 0.5
-xdotool mousemove --window "$W" 632 152 click 1; sleep 0.5
-key BackSpace; xdotool type --delay 80 '7'; sleep 0.5
-key ctrl+q
+typed '61,5'
+click 632 152
+key BackSpace; typed 7
+xdotool key ctrl+q
 wait $P

@@ -1,6 +1,7 @@
-# Sourced by the rfedit scripts after OUT and P are set; rfedit runs with --sync "$SYNC". settle presses F12 and
-# waits until rfedit has handled every input before it and has no message left. A press left unanswered for 10 s
-# is pressed again, with rfedit's stacks printed when gdb is there; 20 s more end the script with 5.
+# Sourced by the scripts that work rfedit, sortview or gridview once OUT is set; the program ($P) runs with
+# --sync "$SYNC". settle presses F12 and waits until the program has handled every input before it and has no
+# message left. A press left unanswered for 10 s is pressed again, with the program's stacks printed when gdb
+# is there; 20 s more end the script with 5.
 SYNC=$OUT/sync
 SETTLED=0
 synced() { cat "$SYNC" 2>/dev/null | wc -l; }
@@ -17,14 +18,14 @@ settle() {
   SETTLED=$((SETTLED + 1))
   xdotool key F12
   wait_synced "$SETTLED" 100 && return
-  echo "rfedit: step $SETTLED unanswered after 10 s, F12 again" >&2
+  echo "step $SETTLED unanswered after 10 s, F12 again" >&2
   command -v gdb >/dev/null && gdb -q -batch -p "$P" -ex "thread apply all bt 15" >&2 2>&1 </dev/null
   xdotool key F12
-  wait_synced "$SETTLED" 200 || { echo "rfedit did not settle after step $SETTLED" >&2; kill "$P"; exit 5; }
+  wait_synced "$SETTLED" 200 || { echo "no rest after step $SETTLED" >&2; kill "$P"; exit 5; }
   # Presses are answered in order: once a further one is, none before it is pending, and the count is exact.
   fence=$(($(synced) + 1))
   xdotool key F12
-  wait_synced "$fence" 200 || { echo "rfedit did not settle after step $SETTLED" >&2; kill "$P"; exit 5; }
+  wait_synced "$fence" 200 || { echo "no rest after step $SETTLED" >&2; kill "$P"; exit 5; }
   SETTLED=$(synced)
 }
 # save: Ctrl+S into rfedit's --save file, kept as OUT/saved-N.rff for the Nth save.

@@ -1,7 +1,7 @@
 // gridview: an example order's lines in a data grid that can be edited, with rows to insert, delete and
 // move and long texts on second lines, in a window 640 pixels wide and 360 (--height) high. Ctrl+Q closes
 // it; then the grid's DATADEF text goes to standard output and, with --image, the window's picture into a
-// PNG file.
+// PNG file. With --sync, F12 appends a line to the file once every input before it is handled.
 #include "datagrid/DataGrid.h"
 #include "edits/IEditTools.h"
 #include "platform/classes/Streams.h"
@@ -11,6 +11,7 @@
 #include "platform/rtl/Terminal.h"
 #include "tools/hostsim/HostExchange.h"
 #include "tools/hostsim/HostOrder.h"
+#include "tools/support/IdleSync.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +56,7 @@ void SetUpColumns(TDataGrid& grid) {
   }
 }
 
-int Run(const std::string& orderFile, const std::string& imageFile, int height) {
+int Run(const std::string& orderFile, const std::string& imageFile, const std::string& syncFile, int height) {
   const AnsiString data = OrderDataText(LoadHostOrder(orderFile));
   InitGui();
   RegisterControlClasses();
@@ -65,7 +66,12 @@ int Run(const std::string& orderFile, const std::string& imageFile, int height) 
   form->SetCaption("Auftragspositionen");
   form->SetBounds(0, 0, 640, height);
   form->SetKeyPreview(true);
-  form->OnKeyDown = [form, imageFile](TObject*, Word& key, TShiftState shift) {
+  SyncFile sync(syncFile);
+  form->OnKeyDown = [form, imageFile, &sync](TObject*, Word& key, TShiftState shift) {
+    if (sync.TakeKey(key, shift)) {
+      key = 0;
+      return;
+    }
     if (key != 'Q' || !shift.Contains(ssCtrl)) return;
     if (!imageFile.empty()) SaveControlImage(form, imageFile);
     form->Close();
@@ -94,19 +100,20 @@ int Run(const std::string& orderFile, const std::string& imageFile, int height) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string order, image;
+  std::string order, image, sync;
   int height = 360;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--order") == 0) order = argv[i + 1];
     else if (std::strcmp(argv[i], "--image") == 0) image = argv[i + 1];
     else if (std::strcmp(argv[i], "--height") == 0) height = std::atoi(argv[i + 1]);
+    else if (std::strcmp(argv[i], "--sync") == 0) sync = argv[i + 1];
   }
   if (order.empty() || height < 100) {
-    std::fputs("Aufruf: gridview --order DATEI [--image PNG] [--height PIXEL, ab 100]\n", stderr);
+    std::fputs("Aufruf: gridview --order DATEI [--image PNG] [--height PIXEL, ab 100] [--sync DATEI]\n", stderr);
     return 2;
   }
   try {
-    return Run(order, image, height);
+    return Run(order, image, sync, height);
   } catch (const Exception& e) {
     std::fprintf(stderr, "gridview: %s\n", TerminalText(e.Message()).c_str());
     return 1;
