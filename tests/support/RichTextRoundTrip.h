@@ -4,6 +4,7 @@
 
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFFFormat.h"
+#include "richtext/model/RFNoteItems.h"
 #include "richtext/model/RFTextRun.h"
 #include "richtext/model/RFUnicode.h"
 #include "richtext/tables/rtf/RFRTF.h"
@@ -52,6 +53,34 @@ inline std::u16string TextOnly(TRFDocument& doc) {
       std::string_view(static_cast<const char*>(text.Memory()), static_cast<std::size_t>(text.Size())));
 }
 
+// RTF states no restart of a single note's numbering: its reader numbers the notes on. The characters RTF keeps
+// are those of the document read from its RFF with every note numbered on.
+inline std::u16string CharsWithNotesNumberedOn(TRFDocument& doc, const std::u16string& chars) {
+  const auto restarts = [](TCustomRFData& d) {
+    bool found = false;
+    d.EnumItems([&](TCustomRFData* in, int i, bool&) {
+      auto* note = dynamic_cast<TCustomRFNoteItemInfo*>(in->GetItem(i));
+      if (note && note->Reset) note->Reset = false, found = true;
+    });
+    return found;
+  };
+  TMemoryStream rff;
+  doc.SaveRFFToStream(&rff, nullptr);
+  TRFStyle style(nullptr);
+  TRFDocument copy(&style);
+  copy.Options = doc.Options;
+  TRFLayoutInfo layout;
+  rff.SetPosition(0);
+  if (!copy.LoadRFFFromStream(&rff, &layout) || !restarts(copy)) return chars;
+  TMemoryStream numberedOn;
+  copy.SaveRFFToStream(&numberedOn, nullptr);
+  numberedOn.SetPosition(0);
+  TRFStyle againStyle(nullptr);
+  TRFDocument again(&againStyle);
+  again.Options = doc.Options;
+  return again.LoadRFFFromStream(&numberedOn, &layout) ? Squeezed(TextOnly(again)) : chars;
+}
+
 // Empty when the document keeps its text; else what went wrong. RFF and plain text keep the plain text, RTF
 // its characters (a table's layout of them may differ).
 inline std::string RoundTripFault(TRFDocument& doc) {
@@ -79,8 +108,8 @@ inline std::string RoundTripFault(TRFDocument& doc) {
     props.TextStyleMode = props.ParaStyleMode = rfrsAddIfNeeded;
     int index = 0;
     if (props.InsertFromStream(&rtf, &back, index) != rtf_err_OK) return "the written RTF does not read";
-    const std::u16string read = Squeezed(TextOnly(back));
-    if (read != chars) return "RTF: " + Utf8(read) + " for " + Utf8(chars);
+    const std::u16string read = Squeezed(TextOnly(back)), kept = CharsWithNotesNumberedOn(doc, chars);
+    if (read != kept) return "RTF: " + Utf8(read) + " for " + Utf8(kept);
   }
   {
     TMemoryStream text;
