@@ -53,13 +53,16 @@ inline std::u16string TextOnly(TRFDocument& doc) {
       std::string_view(static_cast<const char*>(text.Memory()), static_cast<std::size_t>(text.Size())));
 }
 
-// RTF states no restart of a single note's numbering: its reader numbers the notes on. The characters RTF keeps
-// are those of the document read from its RFF with every note numbered on.
-inline std::u16string CharsWithNotesNumberedOn(TRFDocument& doc, const std::u16string& chars) {
-  const auto restarts = [](TCustomRFData& d) {
+// What RTF states of a numbered field: a sequence's name, numbering and restart, a note as an automatic number.
+// It has no place for a sequence's own format text, nor for a single note's restart (its reader numbers the notes
+// on). The characters RTF keeps are those of the document read from its RFF with these two left out.
+inline std::u16string CharsAsRTFStatesThem(TRFDocument& doc, const std::u16string& chars) {
+  const auto leaveOut = [](TCustomRFData& d) {
     bool found = false;
     d.EnumItems([&](TCustomRFData* in, int i, bool&) {
-      auto* note = dynamic_cast<TCustomRFNoteItemInfo*>(in->GetItem(i));
+      auto* seq = dynamic_cast<TRFSeqItemInfo*>(in->GetItem(i));
+      if (seq && !seq->FormatString.empty()) seq->FormatString.clear(), found = true;
+      auto* note = dynamic_cast<TCustomRFNoteItemInfo*>(seq);
       if (note && note->Reset) note->Reset = false, found = true;
     });
     return found;
@@ -71,14 +74,14 @@ inline std::u16string CharsWithNotesNumberedOn(TRFDocument& doc, const std::u16s
   copy.Options = doc.Options;
   TRFLayoutInfo layout;
   rff.SetPosition(0);
-  if (!copy.LoadRFFFromStream(&rff, &layout) || !restarts(copy)) return chars;
-  TMemoryStream numberedOn;
-  copy.SaveRFFToStream(&numberedOn, nullptr);
-  numberedOn.SetPosition(0);
+  if (!copy.LoadRFFFromStream(&rff, &layout) || !leaveOut(copy)) return chars;
+  TMemoryStream stated;
+  copy.SaveRFFToStream(&stated, nullptr);
+  stated.SetPosition(0);
   TRFStyle againStyle(nullptr);
   TRFDocument again(&againStyle);
   again.Options = doc.Options;
-  return again.LoadRFFFromStream(&numberedOn, &layout) ? Squeezed(TextOnly(again)) : chars;
+  return again.LoadRFFFromStream(&stated, &layout) ? Squeezed(TextOnly(again)) : chars;
 }
 
 // Empty when the document keeps its text; else what went wrong. RFF and plain text keep the plain text, RTF
@@ -108,7 +111,7 @@ inline std::string RoundTripFault(TRFDocument& doc) {
     props.TextStyleMode = props.ParaStyleMode = rfrsAddIfNeeded;
     int index = 0;
     if (props.InsertFromStream(&rtf, &back, index) != rtf_err_OK) return "the written RTF does not read";
-    const std::u16string read = Squeezed(TextOnly(back)), kept = CharsWithNotesNumberedOn(doc, chars);
+    const std::u16string read = Squeezed(TextOnly(back)), kept = CharsAsRTFStatesThem(doc, chars);
     if (read != kept) return "RTF: " + Utf8(read) + " for " + Utf8(kept);
   }
   {
