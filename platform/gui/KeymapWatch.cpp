@@ -180,7 +180,8 @@ Keymap& K() {
   return keymap;
 }
 
-// Notes, on the toolkit's connection, the changes of single key codes and the keys read after them.
+// Notes, on the toolkit's connection, the changes of single key codes, and the keys read after them (told by the
+// filter that reads the display's keys).
 class KeymapFilter : public QAbstractNativeEventFilter {
  public:
   explicit KeymapFilter(xcb_connection_t* toolkit) : base_(xcb_get_extension_data(toolkit, &xcb_xkb_id)->first_event) {}
@@ -188,14 +189,15 @@ class KeymapFilter : public QAbstractNativeEventFilter {
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
     if (type != "xcb_generic_event_t") return false;
     const auto* event = static_cast<xcb_generic_event_t*>(message);
-    const uint8_t kind = event->response_type & 0x7f;
-    if (kind == XCB_KEY_PRESS || kind == XCB_KEY_RELEASE) {
-      const auto* k = reinterpret_cast<const xcb_key_press_event_t*>(event);
-      KeyRead(kind == XCB_KEY_PRESS, k->detail, k->time);
-    } else if (kind == base_) {
-      XkbRead(event);
-    }
+    if ((event->response_type & 0x7f) == base_) XkbRead(event);
     return false;
+  }
+
+  void KeyRead(bool press, xcb_keycode_t keycode, xcb_timestamp_t time) {
+    auto last = changes_.find(keycode);
+    if (last == changes_.end()) return;
+    keys_.push_back({press, keycode, time, last->second});
+    if (keys_.size() > kKept) keys_.pop_front();
   }
 
   // The change a key read from the display came after, when its key code was bound alone; taken once.
@@ -211,13 +213,6 @@ class KeymapFilter : public QAbstractNativeEventFilter {
 
  private:
   static constexpr std::size_t kKept = 256;
-
-  void KeyRead(bool press, xcb_keycode_t keycode, xcb_timestamp_t time) {
-    auto last = changes_.find(keycode);
-    if (last == changes_.end()) return;
-    keys_.push_back({press, keycode, time, last->second});
-    if (keys_.size() > kKept) keys_.pop_front();
-  }
 
   void XkbRead(const xcb_generic_event_t* event) {
     const auto* m = reinterpret_cast<const xcb_xkb_map_notify_event_t*>(event);
@@ -270,6 +265,11 @@ void WatchKeymap(xcb_connection_t* toolkit) {
   K().watch = std::make_unique<KeymapWatch>(connection, keyboard);
   K().filter = std::make_unique<KeymapFilter>(toolkit);
   qGuiApp->installNativeEventFilter(K().filter.get());
+}
+
+void KeyReadAfterRebinding(bool press, quint32 keycode, quint64 time) {
+  if (K().filter)
+    K().filter->KeyRead(press, static_cast<xcb_keycode_t>(keycode), static_cast<xcb_timestamp_t>(time));
 }
 
 std::optional<QString> BoundKeyText(const QKeyEvent* e) {

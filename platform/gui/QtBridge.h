@@ -286,6 +286,9 @@ void WatchKeymap(xcb_connection_t* toolkit);
 // empty where the binding was taken back; none where its key code was not bound alone, or where the bound key
 // types no character (the toolkit's reading holds then).
 std::optional<QString> BoundKeyText(const QKeyEvent* e);
+// A key press or release read from the display, in the display's order: noted with the last change of its key
+// code's binding, when it had one.
+void KeyReadAfterRebinding(bool press, quint32 keycode, quint64 time);
 // The X connection is broken: xcb found it so, or the server closed its end (false without an X connection).
 bool XConnectionBroken();
 // The X connection broke (another program killed it, the X server ended): every window lets go of its toolkit
