@@ -4,21 +4,15 @@
 # input method composed stands between its "a" and "b".
 #   tests/richtext_edit/rfedit-compose-e2e.sh RFEDIT RFCONVERT        (under tools/with-xvfb)
 set -u
-edit=$1 convert=$2
-for program in xdotool setxkbmap iconv; do
-  command -v "$program" >/dev/null || { echo "rfedit-compose-e2e: $program fehlt (tools/install-deps)"; exit 1; }
-done
+EDIT=$1 convert=$2
 export QT_QPA_PLATFORM=xcb QT_IM_MODULE=compose
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
-printf 'Brief' >"$OUT/brief.txt"
-"$convert" "$OUT/brief.txt" "$OUT/brief.rff" || exit 1
-setxkbmap de || exit 4
 . "$(dirname "$0")/../support/rfedit-sync.sh"
-"$edit" "$OUT/brief.rff" --save "$OUT/saved.rff" --sync "$SYNC" 2>"$OUT/err.txt" & P=$!
-. "$(dirname "$0")/../support/await-window.sh"
-await_window 100 --name rfedit
-sleep 0.5; xdotool windowfocus --sync "$W" 2>/dev/null; settle
+needs xdotool setxkbmap iconv
+brief_document "$convert" brief
+setxkbmap de || exit 4
+start_editing
 xdotool key End; settle
 for i in 1 2 3 4 5; do xdotool key --delay 0 a dead_acute e b; settle; done
 xdotool key ctrl+s; settle

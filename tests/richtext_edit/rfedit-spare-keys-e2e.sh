@@ -4,18 +4,14 @@
 # read back by rfconvert as HTML: every character stands in its place, none lost, none typed as another.
 #   tests/richtext_edit/rfedit-spare-keys-e2e.sh RFEDIT RFCONVERT        (under tools/with-xvfb)
 set -u
-edit=$1 convert=$2
-for program in xdotool setxkbmap; do
-  command -v "$program" >/dev/null || { echo "rfedit-spare-keys-e2e: $program fehlt (tools/install-deps)"; exit 1; }
-done
+EDIT=$1 convert=$2
 export QT_QPA_PLATFORM=xcb
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
-printf 'Brief' >"$OUT/brief.txt"
-"$convert" "$OUT/brief.txt" "$OUT/brief.rff" || exit 1
-setxkbmap us || exit 4
-EDIT=$edit DOC=$OUT/brief.rff
 . "$(dirname "$0")/../support/rfedit-sync.sh"
+needs xdotool setxkbmap
+brief_document "$convert" brief
+setxkbmap us || exit 4
 start_editing
 xdotool key End; settle
 for i in 1 2 3; do xdotool type --delay 60 "aЖ😀€b"; done; settle

@@ -5,20 +5,15 @@
 # umlauts, as the system gives them (UTF-8).
 #   tests/richtext_edit/rfedit-unicode-e2e.sh RFEDIT RFCONVERT        (under tools/with-xvfb)
 set -u
-edit=$1 convert=$2
-for program in xdotool xclip setxkbmap; do
-  command -v "$program" >/dev/null || { echo "rfedit-unicode-e2e: $program fehlt (tools/install-deps)"; exit 1; }
-done
+EDIT=$1 convert=$2
 export QT_QPA_PLATFORM=xcb
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
-printf 'Brief' >"$OUT/Brief für Müller.txt"
-"$convert" "$OUT/Brief für Müller.txt" "$OUT/Brief für Müller.rff" || exit 1
 . "$(dirname "$0")/../support/rfedit-sync.sh"
-"$edit" "$OUT/Brief für Müller.rff" --save "$OUT/gespeichert ä.rff" --sync "$SYNC" 2>"$OUT/err.txt" & P=$!
-. "$(dirname "$0")/../support/await-window.sh"
-await_window 100 --onlyvisible --name rfedit
-xdotool windowfocus --sync "$W" 2>/dev/null; settle
+needs xdotool xclip setxkbmap
+brief_document "$convert" "Brief für Müller"
+SAVE_AS="$OUT/gespeichert ä.rff"
+start_editing
 xdotool key End; settle
 setxkbmap gr || exit 4
 xdotool key Greek_OMEGA; settle

@@ -35,10 +35,22 @@ save() {
   SAVED=$((SAVED + 1))
   cp "$OUT/saved.rff" "$OUT/saved-$SAVED.rff"
 }
-# start_editing: rfedit ($EDIT) on $DOC, saving into OUT/saved.rff by Ctrl+S, its errors in OUT/err.txt; returns
-# once its window is shown (W), focused and settled.
+# needs PROGRAM...: ends the script with 1 where one is missing.
+needs() {
+  for program in "$@"; do
+    command -v "$program" >/dev/null || { echo "$(basename "$0"): $program fehlt (tools/install-deps)"; exit 1; }
+  done
+}
+# brief_document RFCONVERT NAME: DOC becomes OUT/NAME.rff holding "Brief", made by rfconvert from a text file.
+brief_document() {
+  printf 'Brief' >"$OUT/$2.txt"
+  "$1" "$OUT/$2.txt" "$OUT/$2.rff" || exit 1
+  DOC=$OUT/$2.rff
+}
+# start_editing: rfedit ($EDIT) on $DOC, saving by Ctrl+S into $SAVE_AS (default OUT/saved.rff), its errors in
+# OUT/err.txt; returns once its window is shown (W), focused and settled.
 start_editing() {
-  "$EDIT" "$DOC" --save "$OUT/saved.rff" --sync "$SYNC" 2>"$OUT/err.txt" & P=$!
+  "$EDIT" "$DOC" --save "${SAVE_AS:-$OUT/saved.rff}" --sync "$SYNC" 2>"$OUT/err.txt" & P=$!
   . "$(dirname "$0")/../support/await-window.sh"
   await_window 100 --onlyvisible --name rfedit
   xdotool windowfocus --sync "$W" 2>/dev/null; settle
