@@ -53,35 +53,39 @@ inline std::u16string TextOnly(TRFDocument& doc) {
       std::string_view(static_cast<const char*>(text.Memory()), static_cast<std::size_t>(text.Size())));
 }
 
+// Whether the document's RFF reads back into `into`, with the document's options.
+inline bool ReadRFFBack(TRFDocument& doc, TRFDocument& into) {
+  TMemoryStream rff;
+  if (!doc.SaveRFFToStream(&rff, nullptr)) return false;
+  rff.SetPosition(0);
+  into.Options = doc.Options;
+  TRFLayoutInfo layout;
+  return into.LoadRFFFromStream(&rff, &layout);
+}
+
 // What RTF states of a numbered field: a sequence's name, numbering and restart, a note as an automatic number.
 // It has no place for a sequence's own format text, nor for a single note's restart (its reader numbers the notes
-// on). The characters RTF keeps are those of the document read from its RFF with these two left out.
+// on). The characters RTF keeps are those of the document with these two left out (and numbered anew by reading).
 inline std::u16string CharsAsRTFStatesThem(TRFDocument& doc, const std::u16string& chars) {
-  const auto leaveOut = [](TCustomRFData& d) {
+  const auto unstated = [](TCustomRFData& d, bool leaveOut) {
     bool found = false;
     d.EnumItems([&](TCustomRFData* in, int i, bool&) {
       auto* seq = dynamic_cast<TRFSeqItemInfo*>(in->GetItem(i));
-      if (seq && !seq->FormatString.empty()) seq->FormatString.clear(), found = true;
       auto* note = dynamic_cast<TCustomRFNoteItemInfo*>(seq);
-      if (note && note->Reset) note->Reset = false, found = true;
+      if (!seq || (seq->FormatString.empty() && !(note && note->Reset))) return;
+      found = true;
+      if (!leaveOut) return;
+      seq->FormatString.clear();
+      if (note) note->Reset = false;
     });
     return found;
   };
-  TMemoryStream rff;
-  doc.SaveRFFToStream(&rff, nullptr);
-  TRFStyle style(nullptr);
-  TRFDocument copy(&style);
-  copy.Options = doc.Options;
-  TRFLayoutInfo layout;
-  rff.SetPosition(0);
-  if (!copy.LoadRFFFromStream(&rff, &layout) || !leaveOut(copy)) return chars;
-  TMemoryStream stated;
-  copy.SaveRFFToStream(&stated, nullptr);
-  stated.SetPosition(0);
-  TRFStyle againStyle(nullptr);
-  TRFDocument again(&againStyle);
-  again.Options = doc.Options;
-  return again.LoadRFFFromStream(&stated, &layout) ? Squeezed(TextOnly(again)) : chars;
+  if (!unstated(doc, false)) return chars;
+  TRFStyle style(nullptr), statedStyle(nullptr);
+  TRFDocument copy(&style), stated(&statedStyle);
+  if (!ReadRFFBack(doc, copy)) return chars;
+  unstated(copy, true);
+  return ReadRFFBack(copy, stated) ? Squeezed(TextOnly(stated)) : chars;
 }
 
 // Empty when the document keeps its text; else what went wrong. RFF and plain text keep the plain text, RTF
