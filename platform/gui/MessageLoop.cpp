@@ -85,11 +85,14 @@ void OnSigterm(int) {
 // not asked.
 bool ProgramEnding() { return S().quit || loopEnded; }
 
+// Whether a session end may start now: none runs and the program is not ending.
+bool EndMayStart() { return !sessionEnding && !ProgramEnding(); }
+
 // The session ends as after WM_ENDSESSION on Windows: once every window agreed, the loop ends. One end at a
 // time: a request that comes while one runs (a second signal, the display's loss), or while the program ends, is
 // served by that end.
 void EndSessionAndQuit(bool logoff) {
-  if (sessionEnding || ProgramEnding()) return;
+  if (!EndMayStart()) return;
   sessionEnding = true;
   struct Ended {
     ~Ended() {
@@ -218,7 +221,7 @@ bool InputHooksDrop(const QueuedMessage& q, bool remove) {
 void ProcessSent() {
   State& s = S();
   // A signal is taken up only where an end may start, so that a loop run again after the program's end serves it.
-  if (!sessionEnding && !ProgramEnding() && sigtermPending.exchange(false)) EndSessionAndQuit(false);
+  if (EndMayStart() && sigtermPending.exchange(false)) EndSessionAndQuit(false);
   for (;;) {
     SentMessage* m;
     {
