@@ -97,7 +97,7 @@ TPipeClientConnect::~TPipeClientConnect() {
 
 bool TPipeClientConnect::HostConnect() {
   if (connecting_) return false;
-  if (pipeClient_->PipeConnect()) return true;
+  if (pipeClient_->PipeConnect()) return everConnected_ = true;
   AnsiString server = PipeServerProgram();
   if (!FileExistsEx(server) || pipeClient_->SessionEnded()) return false;
   std::shared_ptr<bool> alive = alive_;
@@ -116,11 +116,16 @@ bool TPipeClientConnect::HostConnect() {
     if (!*alive) return false;
     if (GetTickCount() - start > PipeServerStartWait) break;
   }
-  return pipeClient_->PipeConnect();
+  return everConnected_ = pipeClient_->PipeConnect();
 }
 
 bool TPipeClientConnect::SendFrame(Integer messageId, const AnsiString& text, Integer channel, Integer tag) {
-  if (!HostConnect()) return false;
+  const bool nested = connecting_;
+  if (!HostConnect()) {
+    // The server went away with the host: this attempt is the reconnect a broken pipe would have made.
+    if (!nested && everConnected_ && !pipeClient_->SessionEnded()) CountReconnect(ERROR_BROKEN_PIPE);
+    return false;
+  }
   TFastMemoryStream stream;
   BuildCommandFrame(&stream, messageId, text, channel, tag, MachineUserText());
   return pipeClient_->PipeWrite(stream.Memory(), static_cast<Integer>(stream.Size()));
@@ -146,7 +151,13 @@ void TPipeClientConnect::ReconnectOnError(TObject*, HANDLE, Integer, Integer err
     PumpLinkMessages(ReconnectPause);
     if (!*alive) return;
     HostConnect();
-    ++reconnectCount_;
+  }
+  CountReconnect(errorCode);
+}
+
+void TPipeClientConnect::CountReconnect(Integer errorCode) {
+  if (reconnectCount_ < MaxPipeReconnects) {
+    if (errorCode == ERROR_BROKEN_PIPE) ++reconnectCount_;
   } else if (reconnectCount_ == MaxPipeReconnects) {
     reconnectCount_ = MaxPipeReconnects + 1;
     ShowPlainMessage(LinkBrokenText());

@@ -46,7 +46,8 @@ class TPipeClientConnect : public TBaseClientConnect {
   // Connects; when the pipe is missing and the server program exists, starts it and waits up to 10 s for
   // the pipe. An attempt made while another one waits fails at once.
   bool HostConnect();
-  // Connects when needed and queues one frame; false when there is no pipe or the write was refused.
+  // Connects when needed and queues one frame; false when there is no pipe or the write was refused. A send
+  // that finds the pipe gone once it had been up counts as a reconnect after a broken pipe.
   bool SendFrame(Integer messageId, const AnsiString& text, Integer channel, Integer tag);
   // Lets the queued blocks reach the pipe while it is connected, for a bounded time.
   void WaitForWrites();
@@ -57,10 +58,14 @@ class TPipeClientConnect : public TBaseClientConnect {
  private:
   void ReceiveFrame(TObject* sender, HANDLE pipe, TStream* stream);
   void ReconnectOnError(TObject* sender, HANDLE pipe, Integer context, Integer errorCode);
+  // Counts a reconnect made after a broken pipe; the first error once the reconnects are used up shows the
+  // message, once.
+  void CountReconnect(Integer errorCode);
   bool Destroyed() const { return ComponentState().Contains(csDestroying); }
 
   Integer reconnectCount_ = 0;
   bool connecting_ = false;
+  bool everConnected_ = false;
   // Cleared when the connection goes; a handler that pumped messages checks it before it goes on.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   TOwned<TPipeClient> pipeClient_;

@@ -212,6 +212,26 @@ TEST_F(ConnectionTest, ReconnectsStopAtTwentyAndTheMessageAppearsOnce) {
   EXPECT_EQ(shownMessages.size(), 1u);
 }
 
+// The server gone with the host and no program to start: every send is a reconnect that fails, as after a
+// broken pipe, until the message says so; a link that never stood stays silent.
+TEST_F(ConnectionTest, SendsAfterTheServerIsGoneCountAsReconnectsUntilTheMessage) {
+  TPipeClientConnect never(nullptr, nullptr, TIdentity());
+  for (int i = 0; i < 25; ++i) EXPECT_FALSE(never.SendFrame(5000, "x", 5000, 0));
+  EXPECT_EQ(never.ReconnectCount(), 0);
+
+  auto server = std::make_unique<TestPipeServer>();
+  TPipeClientConnect connect(nullptr, nullptr, TIdentity());
+  ASSERT_TRUE(PumpUntil([&] { return server->HasClient(); }));
+  server.reset();
+  ASSERT_TRUE(PumpUntil([&] { return connect.ReconnectCount() == 1; }));
+  for (int sent = 0; sent < 19; ++sent) EXPECT_FALSE(connect.SendFrame(5000, "heartbeat", 5000, 0));
+  EXPECT_EQ(connect.ReconnectCount(), 20);
+  EXPECT_TRUE(shownMessages.empty());
+  for (int sent = 0; sent < 3; ++sent) EXPECT_FALSE(connect.SendFrame(5000, "heartbeat", 5000, 0));
+  EXPECT_EQ(connect.ReconnectCount(), 21);
+  EXPECT_EQ(shownMessages.size(), 1u);
+}
+
 TEST_F(ConnectionTest, BlocksQueuedWhenThePipeBreaksAreDroppedAndDestroyingDoesNotWait) {
   auto server = std::make_unique<TestPipeServer>();
   auto connect = std::make_unique<TPipeClientConnect>(nullptr, nullptr, TIdentity());

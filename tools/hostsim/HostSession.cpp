@@ -9,8 +9,6 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysTime.h"
 
-#include <cstdint>
-
 namespace qz {
 
 namespace {
@@ -28,10 +26,12 @@ HWND CreateHostWindow() {
                         nullptr);
 }
 
-// Handles of our window manager are addresses; the command line and the commands carry a 32-bit number.
-Integer WindowNumber(HWND window) {
-  auto bits = static_cast<Integer>(reinterpret_cast<std::uintptr_t>(window) & 0x7FFFFFFF);
-  return bits != 0 ? bits : 1;
+// Handles of our window manager are addresses, alike in every process; the number on the module's command line
+// and in every command must tell this host from another one running beside it, as a system-wide handle does.
+Integer WindowNumber() {
+  static Integer sessions = 0;
+  auto pid = static_cast<Integer>(GetCurrentProcessId() & 0x3FFFFF);
+  return (pid << 8) | (++sessions & 0xFF);
 }
 
 AnsiString NewAreaName() {
@@ -49,7 +49,7 @@ THostSession::THostSession(THostSessionOptions options, THostLog log)
     : options_(std::move(options)), log_(std::move(log)) {
   window_ = CreateHostWindow();
   if (!window_) throw EOSError("Das Hostfenster lässt sich nicht anlegen"_a, GetLastError());
-  hostWindowNumber_ = WindowNumber(window_);
+  hostWindowNumber_ = WindowNumber();
 }
 
 THostSession::~THostSession() {

@@ -52,7 +52,7 @@ class THostSession {
   // Starts the module, answers its 6065 with 6066 and waits for it to end (or the time-out, which ends it).
   THostSessionResult Run();
 
-  // The host window's handle as the number on the module's command line and in every command.
+  // The number of this host window on the module's command line and in every command, unique on the machine.
   Integer HostWindow() const { return hostWindowNumber_; }
 
  private:

@@ -2,7 +2,8 @@
 // name from 6066, loads the exchange table, sends heartbeats, writes the result back unless the order is
 // only being viewed (the footer: two lines of its own before the previous one), and says goodbye with 6067
 // and 6070. QZ_TESTMODULE chooses a faulty module instead: "hang" never shows itself, "noshow" ends at once
-// with code 0, "abort" aborts and "killed" kills itself once it has shown itself.
+// with code 0, "abort" aborts and "killed" kills itself once it has shown itself; "linger" goes on sending
+// heartbeats for a while after writing back, so that two hosts' modules run side by side.
 #include "datagrid/DataGrid.h"
 #include "foundation/UCompression.h"
 #include "module/exchange/MemoryMappedFiles.h"
@@ -26,6 +27,7 @@ namespace {
 
 constexpr DWORD HostWait = 20000;
 constexpr DWORD HeartbeatEvery = 200;
+constexpr DWORD LingerTime = 3000;
 
 AnsiString Value(TExchangeTable& table, const AnsiString& key) {
   auto entry = table.Find(key);
@@ -131,6 +133,10 @@ int main(int argc, char** argv) {
     LoadTableFromArea(table.Table(), area);
     SendHostCommand(HostCmdHeartbeat, 0, 0, 0, "", hostWindow, 0);
     if (StrToIntDef(Value(table, "Browse"), 0) == 0) WriteBack(table, area);
+  }
+  for (const DWORD start = GetTickCount(); mode == "linger" && GetTickCount() - start < LingerTime;) {
+    SendHostCommand(HostCmdHeartbeat, 0, 0, 0, "", hostWindow, 0);
+    PumpLinkMessages(HeartbeatEvery);
   }
   SendHostCommand(HostCmdClosing, 0, 0, 0, areaName, hostWindow, 0);
   SendHostCommand(HostCmdExit, 0, 0, 0, "", hostWindow, 0);

@@ -240,6 +240,23 @@ TEST_F(HostsimEndToEnd, WithoutADisplayTheModuleSaysSoInOneLineAndHostsimFails) 
   else unsetenv("DISPLAY");
 }
 
+// Two hosts side by side: each answers only its own module, and each module writes back its own order.
+TEST_F(HostsimEndToEnd, TwoHostsimsSideBySideAnswerOnlyTheirOwnModule) {
+  setenv("QZ_TESTMODULE", "linger", 1);
+  THostsimProcess first = Start(std::string(QZ_EXAMPLES) + "/auftrag-bad.txt", "--expect-write");
+  ASSERT_TRUE(first.WaitFor("Modulprozess ")) << first.Output();
+  THostsimProcess second = Start(std::string(QZ_EXAMPLES) + "/auftrag-heizung.txt", "--expect-write");
+  TRun runs[] = {first.Finish(), second.Finish()};
+  EXPECT_NE(runs[0].Number("Hostfenster "), runs[1].Number("Hostfenster "));
+  for (const TRun& run : runs) {
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    EXPECT_TRUE(run.Has("6065: 1, 6066: 1, 6067: 1,")) << run.Output;
+    EXPECT_TRUE(run.Has("an ein anderes Hostfenster")) << run.Output;
+  }
+  EXPECT_TRUE(runs[0].Has("Testmodul: 8 Positionen gelesen.")) << runs[0].Output;
+  EXPECT_FALSE(runs[1].Has("Testmodul: 8 Positionen gelesen.")) << runs[1].Output;
+}
+
 // A host written without this project's code makes the area with plain shm_open and removes it itself.
 TEST_F(HostsimEndToEnd, TheModuleReadsAndWritesAForeignArea) {
   TRun run = Hostsim("auftrag-bad.txt", "--foreign-area --expect-write");
