@@ -116,7 +116,7 @@ class KeymapWatch {
     if (m->deviceID != ext_.keyboard) return;
     if (m->xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY) return KeyboardSwitched(later);
     if (m->xkbType != XCB_XKB_MAP_NOTIFY || !(m->changed & XCB_XKB_MAP_PART_KEY_SYMS)) return;
-    if (m->nKeySyms == 1) return Rebound(m->firstKeySym, later);
+    if (m->nKeySyms == 1) return BoundAlone(m->firstKeySym, later);
     // a new layout: every key code in it is the keyboard's own again
     for (int k = m->firstKeySym; k < m->firstKeySym + m->nKeySyms; ++k) bound_.erase(static_cast<xcb_keycode_t>(k));
   }
@@ -124,7 +124,7 @@ class KeymapWatch {
   // A key code bound alone: its binding as the server has it now. When the server told of a later change of it
   // before it answered, the answer may be that change's: then nothing is bound until that notice, so that the key
   // types nothing rather than another character.
-  void Rebound(xcb_keycode_t keycode, std::deque<xcb_generic_event_t*>& later) {
+  void BoundAlone(xcb_keycode_t keycode, std::deque<xcb_generic_event_t*>& later) {
     std::optional<Keysyms> read = ReadBindings(keycode, 1, later);
     Keysyms& binding = bound_[keycode];
     if (!read || Touched(keycode, later)) {
@@ -136,7 +136,7 @@ class KeymapWatch {
 
   // The core keyboard now follows another device (a second keyboard, an auto-type tool's device). A key code bound
   // alone through the core keyboard was bound on every device, so its binding holds; one the device has otherwise
-  // (bound on that device alone) is taken as the device has it, when no later change may show in the answer.
+  // (bound on that device alone) is taken as the device has it, unless a later change of it may show in the answer.
   void KeyboardSwitched(std::deque<xcb_generic_event_t*>& later) {
     if (bound_.empty()) return;
     const xcb_keycode_t first = bound_.begin()->first, last = bound_.rbegin()->first;
@@ -150,15 +150,13 @@ class KeymapWatch {
     }
   }
 
-  // Whether a notice read while waiting for an answer changes the key code's binding.
+  // Whether a notice read while waiting for an answer changes the key code's binding (a device switch does not).
   bool Touched(xcb_keycode_t keycode, const std::deque<xcb_generic_event_t*>& later) const {
     for (const xcb_generic_event_t* event : later) {
       if ((event->response_type & 0x7f) != ext_.xkbEvents) continue;
       const auto* m = reinterpret_cast<const xcb_xkb_map_notify_event_t*>(event);
-      if (m->deviceID != ext_.keyboard) continue;
-      if (m->xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY) return true;
-      if (m->xkbType == XCB_XKB_MAP_NOTIFY && (m->changed & XCB_XKB_MAP_PART_KEY_SYMS) && keycode >= m->firstKeySym &&
-          keycode < m->firstKeySym + m->nKeySyms)
+      if (m->deviceID == ext_.keyboard && m->xkbType == XCB_XKB_MAP_NOTIFY && (m->changed & XCB_XKB_MAP_PART_KEY_SYMS) &&
+          keycode >= m->firstKeySym && keycode < m->firstKeySym + m->nKeySyms)
         return true;
     }
     return false;

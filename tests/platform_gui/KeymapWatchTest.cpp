@@ -256,6 +256,18 @@ TEST(KeymapWatchE2E, Child) {
       expected.insert(expected.end(), {'x', c == U'€' ? WPARAM{0x80} : WPARAM{c}});
     }
     EXPECT_EQ(CharactersOf(CharactersAfterPumping(expected.size())), expected);
+    // the same in one burst: every key of the second keyboard, each bound character or nothing
+    Received().clear();
+    for (char32_t c : typed) {
+      server.Bind(spare, Keysym(c));
+      server.KeyFromKeyboard(kKeyX);
+      server.Key(spare);
+      server.Bind(spare, 0);
+    }
+    server.Sync();
+    const std::vector<Got> got = CharactersAfterPumping(expected.size());
+    ExpectEachBoundOrNothing(got, expected);
+    EXPECT_EQ(std::count(got.begin(), got.end(), Got{WM_CHAR, 'x'}), 6);
   }
 }
 
