@@ -233,11 +233,12 @@ bool HearKeysAndMaps(xcb_connection_t* c, Extensions* ext) {
 }
 
 // The keysym of the binding that the key's modifiers pick (the event's state: Shift, Lock on a letter, the third
-// level, the second group), as the core keyboard map lays them out; a level without a keysym of its own is the
-// first one's, upper-cased.
+// level, the second group), as the core keyboard map lays them out. A group or third level the binding lacks falls
+// back to the first, as the server does; a level without a keysym of its own is the first one's, upper-cased.
 xcb_keysym_t PickedKeysym(const Keysyms& keysyms, quint32 state) {
   const auto at = [&](std::size_t i) { return i < keysyms.size() ? keysyms[i] : XKB_KEY_NoSymbol; };
-  const std::size_t base = (state & XCB_MOD_MASK_5 ? 4 : 0) + ((state >> 13) & 3 ? 2 : 0);
+  const std::size_t group = (state >> 13) & 3 && at(2) != XKB_KEY_NoSymbol ? 2 : 0;
+  const std::size_t base = (state & XCB_MOD_MASK_5) && at(4 + group) != XKB_KEY_NoSymbol ? 4 + group : group;
   const xcb_keysym_t lower = at(base);
   const xcb_keysym_t upper = at(base + 1) != XKB_KEY_NoSymbol ? at(base + 1) : xkb_keysym_to_upper(lower);
   const bool letter = xkb_keysym_to_upper(lower) != lower;
