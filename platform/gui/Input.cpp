@@ -323,7 +323,8 @@ void KeyFromToolkit(QKeyEvent* toolkit) {
   const std::unique_ptr<QKeyEvent> rebound = bound ? Rebound(toolkit, *bound) : nullptr;
   const QKeyEvent* e = rebound ? rebound.get() : toolkit;
   const UINT vk = rebound && e->text().isEmpty() && !e->key() ? 0 : KeyOf(e);
-  if (rebound && down) ReboundDown()[toolkit->nativeScanCode()] = vk;
+  if (down && rebound) ReboundDown()[toolkit->nativeScanCode()] = vk;
+  else if (down) ReboundDown().erase(toolkit->nativeScanCode());  // a release that never came
   if (!vk || (!down && e->isAutoRepeat())) return;
   AnsiString text;
   WideString unicode;

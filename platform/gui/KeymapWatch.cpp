@@ -68,7 +68,9 @@ class KeymapWatch {
     std::unique_lock<std::mutex> lock(mutex_);
     const auto find = [&] {
       return std::find_if(keys_.begin(), keys_.end(),
-                          [&](const HeardKey& k) { return k.press == press && k.keycode == keycode && k.time == time; });
+                          [&](const HeardKey& k) {
+                            return k.press == press && k.keycode == keycode && k.time == time;
+                          });
     };
     changed_.wait_for(lock, std::chrono::milliseconds(250),
                       [&] { return find() != keys_.end() || ended_ || (heardAny_ && Before(time, lastHeard_)); });
@@ -155,8 +157,9 @@ class KeymapWatch {
     for (const xcb_generic_event_t* event : later) {
       if ((event->response_type & 0x7f) != ext_.xkbEvents) continue;
       const auto* m = reinterpret_cast<const xcb_xkb_map_notify_event_t*>(event);
-      if (m->deviceID == ext_.keyboard && m->xkbType == XCB_XKB_MAP_NOTIFY && (m->changed & XCB_XKB_MAP_PART_KEY_SYMS) &&
-          keycode >= m->firstKeySym && keycode < m->firstKeySym + m->nKeySyms)
+      if (m->deviceID == ext_.keyboard && m->xkbType == XCB_XKB_MAP_NOTIFY &&
+          (m->changed & XCB_XKB_MAP_PART_KEY_SYMS) && keycode >= m->firstKeySym &&
+          keycode < m->firstKeySym + m->nKeySyms)
         return true;
     }
     return false;
@@ -165,8 +168,8 @@ class KeymapWatch {
   // The bindings of `count` key codes from `first` as the server has them now; the events the server sent before
   // its answer join `later`. None where the server did not answer.
   std::optional<Keysyms> ReadBindings(xcb_keycode_t first, int count, std::deque<xcb_generic_event_t*>& later) {
-    const xcb_get_keyboard_mapping_cookie_t asked = xcb_get_keyboard_mapping(connection_, first, static_cast<uint8_t>(count));
-    auto* reply = xcb_get_keyboard_mapping_reply(connection_, asked, nullptr);
+    auto* reply = xcb_get_keyboard_mapping_reply(
+        connection_, xcb_get_keyboard_mapping(connection_, first, static_cast<uint8_t>(count)), nullptr);
     while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_)) later.push_back(event);
     if (!reply) return std::nullopt;
     const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(reply);
@@ -207,7 +210,8 @@ std::unique_ptr<KeymapWatch>& Watch() {
 
 // Hears every change to the core keyboard's keysyms and every key on the display; none without XKB or XI 2.
 bool HearKeysAndMaps(xcb_connection_t* c, Extensions* ext) {
-  auto* used = xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr);
+  auto* used =
+      xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr);
   const bool xkb = used && used->supported;
   std::free(used);
   auto* xi = xkb ? xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr) : nullptr;
@@ -227,7 +231,8 @@ bool HearKeysAndMaps(xcb_connection_t* c, Extensions* ext) {
   struct {
     xcb_input_event_mask_t head;
     uint32_t bits;
-  } keys{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
+  } keys{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+         XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
   return !xcb_request_check(c, xcb_input_xi_select_events_checked(c, root, 1, &keys.head));
 }
@@ -263,7 +268,8 @@ std::optional<char> ControlCharacter(char c) {
 void WatchKeymap() {
   if (Watch()) return;
   const std::string display = ToolkitDisplayName();
-  xcb_connection_t* c = xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
+  if (display.empty()) return;
+  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
   Extensions ext{};
   if (xcb_connection_has_error(c) || !HearKeysAndMaps(c, &ext)) {
     xcb_disconnect(c);
@@ -274,8 +280,9 @@ void WatchKeymap() {
 
 std::optional<BoundKey> BoundKeyOf(const QKeyEvent* e) {
   if (!Watch()) return std::nullopt;
-  const std::optional<Keysyms> binding = Watch()->BindingOf(
-      e->type() == QEvent::KeyPress, static_cast<xcb_keycode_t>(e->nativeScanCode()), static_cast<xcb_timestamp_t>(e->timestamp()));
+  const std::optional<Keysyms> binding =
+      Watch()->BindingOf(e->type() == QEvent::KeyPress, static_cast<xcb_keycode_t>(e->nativeScanCode()),
+                         static_cast<xcb_timestamp_t>(e->timestamp()));
   if (!binding) return std::nullopt;
   const xcb_keysym_t keysym = PickedKeysym(*binding, e->nativeModifiers());
   if (keysym == XKB_KEY_NoSymbol) return BoundKey{};

@@ -178,7 +178,8 @@ TEST(KeymapWatchE2E, Child) {
   {
     SCOPED_TRACE("xdotool types characters the US layout lacks on a spare key code, each bound for its key only");
     Received().clear();
-    ASSERT_EQ(std::system((x + "setxkbmap us && xdotool type --delay 60 'a\xD0\x96\xF0\x9F\x98\x80\xE2\x82\xAC" "b'").c_str()), 0);
+    const std::string typed = "'a\xD0\x96\xF0\x9F\x98\x80\xE2\x82\xAC" "b'";  // aЖ😀€b
+    ASSERT_EQ(std::system((x + "setxkbmap us && xdotool type --delay 60 " + typed).c_str()), 0);
     const std::vector<Got> expected{{WM_CHAR, 'a'}, {WM_UNICHAR, 0x416}, {WM_UNICHAR, 0x1F600}, {WM_CHAR, 0x80},
                                     {WM_CHAR, 'b'}};
     EXPECT_EQ(CharactersAfterPumping(expected.size()), expected);
@@ -187,7 +188,8 @@ TEST(KeymapWatchE2E, Child) {
   {
     SCOPED_TRACE("chords on letters the Greek layout lacks act as chords: Ctrl gives the control character");
     Received().clear();
-    ASSERT_EQ(std::system((x + "setxkbmap gr && xdotool key --delay 60 ctrl+b ctrl+c alt+b alt+udiaeresis b").c_str()), 0);
+    const std::string chords = "ctrl+b ctrl+c alt+b alt+udiaeresis b";
+    ASSERT_EQ(std::system((x + "setxkbmap gr && xdotool key --delay 60 " + chords).c_str()), 0);
     const std::vector<Got> expected{{WM_CHAR, 2}, {WM_CHAR, 3}, {WM_SYSCHAR, 'b'}, {WM_SYSCHAR, 0xFC}, {WM_CHAR, 'b'}};
     EXPECT_EQ(CharactersAfterPumping(expected.size()), expected);
     std::vector<WPARAM> downs;
