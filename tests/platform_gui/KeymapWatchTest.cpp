@@ -186,9 +186,9 @@ TEST(KeymapWatchE2E, Child) {
     EXPECT_FALSE(GetKeyState(VK_PACKET) < 0);
   }
   {
-    SCOPED_TRACE("chords on letters the Greek layout lacks act as chords: Ctrl gives the control character");
+    SCOPED_TRACE("chords on letters the Greek layout lacks act as chords: Ctrl gives the control character or none");
     Received().clear();
-    const std::string chords = "ctrl+b ctrl+c alt+b alt+udiaeresis b";
+    const std::string chords = "ctrl+b ctrl+c ctrl+Cyrillic_zhe alt+b alt+udiaeresis b";  // Ctrl+Ж: no character
     ASSERT_EQ(std::system((x + "setxkbmap gr && xdotool key --delay 60 " + chords).c_str()), 0);
     const std::vector<Got> expected{{WM_CHAR, 2}, {WM_CHAR, 3}, {WM_SYSCHAR, 'b'}, {WM_SYSCHAR, 0xFC}, {WM_CHAR, 'b'}};
     EXPECT_EQ(CharactersAfterPumping(expected.size()), expected);
