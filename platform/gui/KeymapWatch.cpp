@@ -35,13 +35,13 @@ using Keysyms = std::vector<xcb_keysym_t>;  // as the core keyboard map orders t
 
 bool Before(xcb_timestamp_t a, xcb_timestamp_t b) { return static_cast<int32_t>(a - b) < 0; }
 
-// A key as the watch heard it, with the binding of its key code then; none where the key code was never bound
+// A key as the watch heard it, with the binding of its key code then: empty where the key code was never bound
 // alone (the toolkit's reading holds).
 struct HeardKey {
   bool press;
   xcb_keycode_t keycode;
   xcb_timestamp_t time;
-  std::optional<Keysyms> binding;
+  Keysyms binding;
 };
 
 // What the connection needs to tell the watch's events apart.
@@ -62,9 +62,9 @@ class KeymapWatch {
   }
 
   // The binding under the key read from the display as (press, keycode, time), once the thread has heard that key
-  // (it waits a little for that); none where its key code was never bound alone or the key was not heard (sent by
+  // (it waits a little for that); empty where its key code was never bound alone or the key was not heard (sent by
   // a client rather than typed).
-  std::optional<Keysyms> BindingOf(bool press, xcb_keycode_t keycode, xcb_timestamp_t time) {
+  Keysyms BindingOf(bool press, xcb_keycode_t keycode, xcb_timestamp_t time) {
     std::unique_lock<std::mutex> lock(mutex_);
     const auto find = [&] {
       return std::find_if(keys_.begin(), keys_.end(),
@@ -75,14 +75,14 @@ class KeymapWatch {
     changed_.wait_for(lock, std::chrono::milliseconds(250),
                       [&] { return find() != keys_.end() || ended_ || (heardAny_ && Before(time, lastHeard_)); });
     const auto found = find();
-    if (found == keys_.end()) return std::nullopt;
-    std::optional<Keysyms> binding = std::move(found->binding);
+    if (found == keys_.end()) return {};
+    Keysyms binding = std::move(found->binding);
     keys_.erase(keys_.begin(), found + 1);
     return binding;
   }
 
  private:
-  static constexpr std::size_t kKept = 1024;
+  static constexpr std::size_t kKept = 4096;  // keys heard, not yet taken (another window's too)
 
   void Run() {
     std::deque<xcb_generic_event_t*> events;  // read, not yet handled
@@ -127,13 +127,13 @@ class KeymapWatch {
   // before it answered, the answer may be that change's: then nothing is bound until that notice, so that the key
   // types nothing rather than another character.
   void BoundAlone(xcb_keycode_t keycode, std::deque<xcb_generic_event_t*>& later) {
-    std::optional<Keysyms> read = ReadBindings(keycode, 1, later);
+    Keysyms read = ReadBindings(keycode, 1, later);
     Keysyms& binding = bound_[keycode];
-    if (!read || Touched(keycode, later)) {
+    if (read.empty() || Touched(keycode, later)) {
       binding.assign(binding.empty() ? 1 : binding.size(), XKB_KEY_NoSymbol);
       return;
     }
-    binding = std::move(*read);
+    binding = std::move(read);
   }
 
   // The core keyboard now follows another device (a second keyboard, an auto-type tool's device). A key code bound
@@ -143,11 +143,12 @@ class KeymapWatch {
     if (bound_.empty()) return;
     const xcb_keycode_t first = bound_.begin()->first, last = bound_.rbegin()->first;
     const int count = last - first + 1;
-    const std::optional<Keysyms> read = ReadBindings(first, count, later);
-    if (!read) return;
-    const std::size_t per = read->size() / static_cast<std::size_t>(count);
+    const Keysyms read = ReadBindings(first, count, later);
+    if (read.empty()) return;
+    const std::size_t per = read.size() / static_cast<std::size_t>(count);
+    if (per == 0) return;
     for (auto& [keycode, binding] : bound_) {
-      const auto at = read->begin() + static_cast<std::ptrdiff_t>((keycode - first) * per);
+      const auto at = read.begin() + static_cast<std::ptrdiff_t>((keycode - first) * per);
       if (!Touched(keycode, later)) binding.assign(at, at + static_cast<std::ptrdiff_t>(per));
     }
   }
@@ -166,16 +167,15 @@ class KeymapWatch {
   }
 
   // The bindings of `count` key codes from `first` as the server has them now; the events the server sent before
-  // its answer join `later`. None where the server did not answer.
-  std::optional<Keysyms> ReadBindings(xcb_keycode_t first, int count, std::deque<xcb_generic_event_t*>& later) {
+  // its answer join `later`. Empty where the server did not answer.
+  Keysyms ReadBindings(xcb_keycode_t first, int count, std::deque<xcb_generic_event_t*>& later) {
     auto* reply = xcb_get_keyboard_mapping_reply(
         connection_, xcb_get_keyboard_mapping(connection_, first, static_cast<uint8_t>(count)), nullptr);
     while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_)) later.push_back(event);
-    if (!reply) return std::nullopt;
+    if (!reply) return {};
     const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(reply);
     Keysyms read(keysyms, keysyms + xcb_get_keyboard_mapping_keysyms_length(reply));
     std::free(reply);
-    if (read.empty()) return std::nullopt;
     return read;
   }
 
@@ -183,7 +183,7 @@ class KeymapWatch {
     const auto bound = bound_.find(keycode);
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      keys_.push_back({press, keycode, time, bound == bound_.end() ? std::nullopt : std::optional(bound->second)});
+      keys_.push_back({press, keycode, time, bound == bound_.end() ? Keysyms() : bound->second});
       if (keys_.size() > kKept) keys_.pop_front();
       lastHeard_ = time;
       heardAny_ = true;
@@ -280,11 +280,11 @@ void WatchKeymap() {
 
 std::optional<BoundKey> BoundKeyOf(const QKeyEvent* e) {
   if (!Watch()) return std::nullopt;
-  const std::optional<Keysyms> binding =
+  const Keysyms binding =
       Watch()->BindingOf(e->type() == QEvent::KeyPress, static_cast<xcb_keycode_t>(e->nativeScanCode()),
                          static_cast<xcb_timestamp_t>(e->timestamp()));
-  if (!binding) return std::nullopt;
-  const xcb_keysym_t keysym = PickedKeysym(*binding, e->nativeModifiers());
+  if (binding.empty()) return std::nullopt;
+  const xcb_keysym_t keysym = PickedKeysym(binding, e->nativeModifiers());
   if (keysym == XKB_KEY_NoSymbol) return BoundKey{};
   char utf8[8] = {};
   if (xkb_keysym_to_utf8(keysym, utf8, sizeof utf8) <= 1) return std::nullopt;  // a key without a character
