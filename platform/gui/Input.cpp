@@ -285,35 +285,54 @@ UINT PacketKey(const QKeyEvent* e) {
   return typing ? UINT{VK_PACKET} : 0;
 }
 
-// A key on a key code that was bound alone types what was bound to it when the key went down or up, whatever
-// the toolkit's reading of the keyboard map gave: the key of a character as its key of the keyboard.
-std::unique_ptr<QKeyEvent> Rebound(const QKeyEvent* e) {
-  const std::optional<QString> text = BoundKeyText(e);
-  if (!text) return nullptr;
-  const int key = text->size() == 1 ? text->at(0).toUpper().unicode() : 0;
-  auto bound = std::make_unique<QKeyEvent>(e->type(), key, e->modifiers(), e->nativeScanCode(), e->nativeVirtualKey(),
-                                           e->nativeModifiers(), *text, e->isAutoRepeat());
-  bound->setTimestamp(e->timestamp());
-  return bound;
+// Keys pressed on key codes bound alone, by key code: the virtual key their press went as (0: not at all), which
+// their release goes as too.
+std::map<quint32, UINT>& ReboundDown() {
+  static std::map<quint32, UINT> down;
+  return down;
+}
+
+// A key on a key code that was bound alone goes as the keyboard's key of what was bound to it when it went down,
+// never as the key code's own place, with the text the binding gives; where nothing was bound, not at all.
+std::unique_ptr<QKeyEvent> Rebound(const QKeyEvent* e, const BoundKey& bound) {
+  auto rebound = std::make_unique<QKeyEvent>(e->type(), bound.key, e->modifiers(), 0, e->nativeVirtualKey(),
+                                             e->nativeModifiers(), bound.text, e->isAutoRepeat());
+  rebound->setTimestamp(e->timestamp());
+  return rebound;
+}
+
+// The virtual key a key goes as, with its extended and keypad marks; 0 for none.
+UINT KeyOf(const QKeyEvent* e) {
+  bool keypad, extended;
+  UINT vk = VkFromToolkit(e, &keypad, &extended);
+  if (!vk) vk = PacketKey(e);
+  return vk ? vk | (extended ? 0x100 : 0) | (keypad ? 0x200 : 0) : 0;
 }
 
 void KeyFromToolkit(QKeyEvent* toolkit) {
   KeyDeliveredByToolkit(toolkit);
-  const std::unique_ptr<QKeyEvent> rebound = Rebound(toolkit);
+  const bool down = toolkit->type() == QEvent::KeyPress;
+  const auto pressed = ReboundDown().find(toolkit->nativeScanCode());
+  if (!down && pressed != ReboundDown().end()) {  // the release of a key that went as its binding
+    const UINT vk = pressed->second;
+    ReboundDown().erase(pressed);
+    if (vk && !toolkit->isAutoRepeat()) KeyInput(vk, false, AnsiString(), false);
+    return;
+  }
+  const std::optional<BoundKey> bound = BoundKeyOf(toolkit);
+  const std::unique_ptr<QKeyEvent> rebound = bound ? Rebound(toolkit, *bound) : nullptr;
   const QKeyEvent* e = rebound ? rebound.get() : toolkit;
-  bool keypad, extended;
-  UINT vk = VkFromToolkit(e, &keypad, &extended);
-  if (!vk) vk = PacketKey(e);
-  if (!vk) return;
-  bool down = e->type() == QEvent::KeyPress;
-  if (!down && e->isAutoRepeat()) return;
+  const UINT vk = rebound && e->text().isEmpty() && !e->key() ? 0 : KeyOf(e);
+  if (down && rebound) ReboundDown()[toolkit->nativeScanCode()] = vk;
+  else if (down) ReboundDown().erase(toolkit->nativeScanCode());  // a release that never came
+  if (!vk || (!down && e->isAutoRepeat())) return;
   AnsiString text;
   WideString unicode;
-  if (down && vk != VK_DELETE) {
+  if (down && (vk & 0xFF) != VK_DELETE) {
     text = Utf8ToAnsi(e->text().toStdString());
     if (AnsiToWide(text) != e->text().toStdU16String()) unicode = e->text().toStdU16String();
   }
-  KeyInput(vk | (extended ? 0x100 : 0) | (keypad ? 0x200 : 0), down, text, e->isAutoRepeat(), unicode);
+  KeyInput(vk, down, text, e->isAutoRepeat(), unicode);
 }
 
 // The window that keeps another disabled: the topmost shown, enabled top-level window that takes the activation.

@@ -1,18 +1,19 @@
-// The binding of a spare key code as it stood when its key went down or up. Auto-type tools, on-screen keyboards
-// and remapped keys bind a character to a key code without a place on the keyboard for the moment of the key and
-// take it back right after; the toolkit reads the keyboard map only when it comes to the server's notice of a
-// change, which may be after the binding was taken back or another one made.
-// A thread of its own, on a connection of its own, reads the binding of each single key code as soon as the server
-// tells of its change. The toolkit's connection hears of the same changes in their order among the keys: each key
-// read from it is noted with the last change of its key code before it, and takes the binding that change made.
+// The binding of a key code as it stood when its key went down or up. Auto-type tools, on-screen keyboards and
+// remapped keys bind a character to a key code for the moment of the key and take it back right after; the toolkit
+// reads the keyboard map only when it comes to the server's notice of a change, which may be after the binding was
+// taken back or another one made.
+// A thread with a connection of its own to the toolkit's display hears, in the server's order, the notices of the
+// core keyboard's map changes and every key (raw key events): it reads the binding of a key code bound alone as soon
+// as the server tells of it, and notes for each key the binding its key code had then. The toolkit's key takes that
+// binding; a key code never bound alone keeps the toolkit's reading.
 #include "platform/gui/QtBridge.h"
 
-#include <QAbstractNativeEventFilter>
-#include <QGuiApplication>
+#include <QKeyEvent>
 
 #include <sys/socket.h>
 #include <xcb/xcb.h>
-#define explicit explicit_  // a field of that name in the C header
+#define explicit explicit_  // a field of that name in the C headers
+#include <xcb/xinput.h>
 #include <xcb/xkb.h>
 #undef explicit
 #include <xkbcommon/xkbcommon.h>
@@ -30,77 +31,61 @@ namespace qz::gui {
 
 namespace {
 
-using Keysyms = std::vector<xcb_keysym_t>;  // by level
+using Keysyms = std::vector<xcb_keysym_t>;  // as the core keyboard map orders them; all NoSymbol: nothing bound
 
-// A change of one key code's binding: the server's time of it, and how many changes of the same key code came
-// before it at that time.
-struct Change {
+bool Before(xcb_timestamp_t a, xcb_timestamp_t b) { return static_cast<int32_t>(a - b) < 0; }
+
+// A key as the watch heard it, with the binding of its key code then: empty where the key code was never bound
+// alone (the toolkit's reading holds).
+struct HeardKey {
+  bool press;
+  xcb_keycode_t keycode;
   xcb_timestamp_t time;
-  int ordinal;
+  Keysyms binding;
 };
 
-bool Before(Change a, Change b) {
-  return static_cast<int32_t>(a.time - b.time) < 0 || (a.time == b.time && a.ordinal < b.ordinal);
-}
+// What the connection needs to tell the watch's events apart.
+struct Extensions {
+  uint8_t keyboard;  // the core keyboard's device
+  uint8_t xkbEvents;
+  uint8_t xinput;  // the input extension's major opcode
+};
 
-// Reads each change of a single key code's binding on its own connection, at once.
 class KeymapWatch {
  public:
-  KeymapWatch(xcb_connection_t* connection, uint8_t keyboard)
-      : keyboard_(keyboard), connection_(connection), thread_([this] { Run(); }) {}
+  KeymapWatch(xcb_connection_t* connection, Extensions extensions)
+      : ext_(extensions), connection_(connection), thread_([this] { Run(); }) {}
   ~KeymapWatch() {
     shutdown(xcb_get_file_descriptor(connection_), SHUT_RDWR);  // ends the thread's wait
     thread_.join();
     xcb_disconnect(connection_);
   }
 
-  // The core keyboard's XKB device.
-  const uint8_t keyboard_;
-
-  // What the change of `keycode` bound, once the thread has read it (it waits a little for that); none where the
-  // key code is still bound so (the toolkit has read that binding) or the change is no longer kept.
-  std::optional<Keysyms> BindingOf(xcb_keycode_t keycode, Change change) {
+  // The binding under the key read from the display as (press, keycode, time), once the thread has heard that key
+  // (it waits a little for that); empty where its key code was never bound alone or the key was not heard (sent by
+  // a client rather than typed).
+  Keysyms BindingOf(bool press, xcb_keycode_t keycode, xcb_timestamp_t time) {
     std::unique_lock<std::mutex> lock(mutex_);
-    auto missed = missed_.find(keycode);
-    if (missed != missed_.end() && !Before(missed->second, change) && !Before(change, missed->second))
-      return std::nullopt;  // waited for once already (a change from before this connection was made)
-    if (!changed_.wait_for(lock, std::chrono::milliseconds(250), [&] { return ended_ || Read(keycode, change); })) {
-      missed_[keycode] = change;
-      return std::nullopt;
-    }
-    auto latest = latest_.find(keycode);
-    if (latest == latest_.end() || !Before(change, latest->second)) return std::nullopt;
-    for (const Binding& b : bindings_) {
-      if (b.keycode == keycode && b.change.time == change.time && b.change.ordinal == change.ordinal) return b.keysyms;
-    }
-    return std::nullopt;
+    const auto find = [&] {
+      return std::find_if(keys_.begin(), keys_.end(),
+                          [&](const HeardKey& k) {
+                            return k.press == press && k.keycode == keycode && k.time == time;
+                          });
+    };
+    changed_.wait_for(lock, std::chrono::milliseconds(250),
+                      [&] { return find() != keys_.end() || ended_ || (heardAny_ && Before(time, lastHeard_)); });
+    const auto found = find();
+    if (found == keys_.end()) return {};
+    Keysyms binding = std::move(found->binding);
+    keys_.erase(keys_.begin(), found + 1);
+    return binding;
   }
 
  private:
-  struct Binding {
-    xcb_keycode_t keycode;
-    Change change;
-    Keysyms keysyms;
-  };
-  static constexpr std::size_t kKept = 256;
-
-  bool Read(xcb_keycode_t keycode, Change change) const {
-    auto latest = latest_.find(keycode);
-    return latest != latest_.end() && !Before(latest->second, change);
-  }
-
-  // A single key code's change, when the event is one.
-  std::optional<xcb_keycode_t> SingleKeyChange(const xcb_generic_event_t* event) const {
-    const auto* m = reinterpret_cast<const xcb_xkb_map_notify_event_t*>(event);
-    if ((event->response_type & 0x7f) != base_ || m->xkbType != XCB_XKB_MAP_NOTIFY || m->deviceID != keyboard_ ||
-        !(m->changed & XCB_XKB_MAP_PART_KEY_SYMS) || m->nKeySyms != 1)
-      return std::nullopt;
-    return m->firstKeySym;
-  }
+  static constexpr std::size_t kKept = 4096;  // keys heard, not yet taken (another window's too)
 
   void Run() {
-    base_ = xcb_get_extension_data(connection_, &xcb_xkb_id)->first_event;
-    std::deque<xcb_generic_event_t*> events;
+    std::deque<xcb_generic_event_t*> events;  // read, not yet handled
     for (;;) {
       if (events.empty()) {
         xcb_generic_event_t* event = xcb_wait_for_event(connection_);
@@ -109,8 +94,7 @@ class KeymapWatch {
       }
       xcb_generic_event_t* event = events.front();
       events.pop_front();
-      if (std::optional<xcb_keycode_t> keycode = SingleKeyChange(event))
-        Keep(*keycode, reinterpret_cast<const xcb_xkb_map_notify_event_t*>(event)->time, ReadBinding(*keycode, events));
+      Handle(event, events);
       std::free(event);
     }
     for (xcb_generic_event_t* event : events) std::free(event);
@@ -121,170 +105,197 @@ class KeymapWatch {
     changed_.notify_all();
   }
 
-  // The key code's binding as the server has it now. When the server told of a later change of it before it
-  // answered (its notice waits among `later`), the answer may be that change's: then nothing is bound, so that
-  // the key types nothing rather than another character. Empty where the server did not answer.
-  Keysyms ReadBinding(xcb_keycode_t keycode, std::deque<xcb_generic_event_t*>& later) {
-    const xcb_get_keyboard_mapping_cookie_t asked = xcb_get_keyboard_mapping(connection_, keycode, 1);
-    auto* reply = xcb_get_keyboard_mapping_reply(connection_, asked, nullptr);
-    if (!reply) return {};
-    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(reply);
-    Keysyms bound(keysyms, keysyms + reply->keysyms_per_keycode);
-    std::free(reply);
-    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_)) later.push_back(event);
-    for (const xcb_generic_event_t* event : later) {
-      if (SingleKeyChange(event) == keycode) return Keysyms(bound.size(), XKB_KEY_NoSymbol);
+  void Handle(const xcb_generic_event_t* event, std::deque<xcb_generic_event_t*>& later) {
+    if (event->response_type == XCB_GE_GENERIC) {
+      const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event);
+      if (raw->extension == ext_.xinput &&
+          (raw->event_type == XCB_INPUT_RAW_KEY_PRESS || raw->event_type == XCB_INPUT_RAW_KEY_RELEASE))
+        Heard(raw->event_type == XCB_INPUT_RAW_KEY_PRESS, static_cast<xcb_keycode_t>(raw->detail), raw->time);
+      return;
     }
-    return bound;
+    if ((event->response_type & 0x7f) != ext_.xkbEvents) return;
+    const auto* m = reinterpret_cast<const xcb_xkb_map_notify_event_t*>(event);
+    if (m->deviceID != ext_.keyboard) return;
+    if (m->xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY) return KeyboardSwitched(later);
+    if (m->xkbType != XCB_XKB_MAP_NOTIFY || !(m->changed & XCB_XKB_MAP_PART_KEY_SYMS)) return;
+    if (m->nKeySyms == 1) return BoundAlone(m->firstKeySym, later);
+    // a new layout: every key code in it is the keyboard's own again
+    for (int k = m->firstKeySym; k < m->firstKeySym + m->nKeySyms; ++k) bound_.erase(static_cast<xcb_keycode_t>(k));
   }
 
-  void Keep(xcb_keycode_t keycode, xcb_timestamp_t time, Keysyms keysyms) {
+  // A key code bound alone: its binding as the server has it now. When the server told of a later change of it
+  // before it answered, the answer may be that change's: then nothing is bound until that notice, so that the key
+  // types nothing rather than another character.
+  void BoundAlone(xcb_keycode_t keycode, std::deque<xcb_generic_event_t*>& later) {
+    Keysyms read = ReadBindings(keycode, 1, later);
+    Keysyms& binding = bound_[keycode];
+    if (read.empty() || Touched(keycode, later)) {
+      binding.assign(binding.empty() ? 1 : binding.size(), XKB_KEY_NoSymbol);
+      return;
+    }
+    binding = std::move(read);
+  }
+
+  // The core keyboard now follows another device (a second keyboard, an auto-type tool's device). A key code bound
+  // alone through the core keyboard was bound on every device, so its binding holds; one the device has otherwise
+  // (bound on that device alone) is taken as the device has it, unless a later change of it may show in the answer.
+  void KeyboardSwitched(std::deque<xcb_generic_event_t*>& later) {
+    if (bound_.empty()) return;
+    const xcb_keycode_t first = bound_.begin()->first, last = bound_.rbegin()->first;
+    const int count = last - first + 1;
+    const Keysyms read = ReadBindings(first, count, later);
+    if (read.empty()) return;
+    const std::size_t per = read.size() / static_cast<std::size_t>(count);
+    if (per == 0) return;
+    for (auto& [keycode, binding] : bound_) {
+      const auto at = read.begin() + static_cast<std::ptrdiff_t>((keycode - first) * per);
+      if (!Touched(keycode, later)) binding.assign(at, at + static_cast<std::ptrdiff_t>(per));
+    }
+  }
+
+  // Whether a notice read while waiting for an answer changes the key code's binding (a device switch does not).
+  bool Touched(xcb_keycode_t keycode, const std::deque<xcb_generic_event_t*>& later) const {
+    for (const xcb_generic_event_t* event : later) {
+      if ((event->response_type & 0x7f) != ext_.xkbEvents) continue;
+      const auto* m = reinterpret_cast<const xcb_xkb_map_notify_event_t*>(event);
+      if (m->deviceID == ext_.keyboard && m->xkbType == XCB_XKB_MAP_NOTIFY &&
+          (m->changed & XCB_XKB_MAP_PART_KEY_SYMS) && keycode >= m->firstKeySym &&
+          keycode < m->firstKeySym + m->nKeySyms)
+        return true;
+    }
+    return false;
+  }
+
+  // The bindings of `count` key codes from `first` as the server has them now; the events the server sent before
+  // its answer join `later`. Empty where the server did not answer.
+  Keysyms ReadBindings(xcb_keycode_t first, int count, std::deque<xcb_generic_event_t*>& later) {
+    auto* reply = xcb_get_keyboard_mapping_reply(
+        connection_, xcb_get_keyboard_mapping(connection_, first, static_cast<uint8_t>(count)), nullptr);
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_)) later.push_back(event);
+    if (!reply) return {};
+    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(reply);
+    Keysyms read(keysyms, keysyms + xcb_get_keyboard_mapping_keysyms_length(reply));
+    std::free(reply);
+    return read;
+  }
+
+  void Heard(bool press, xcb_keycode_t keycode, xcb_timestamp_t time) {
+    const auto bound = bound_.find(keycode);
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      auto latest = latest_.find(keycode);
-      const bool sameTime = latest != latest_.end() && latest->second.time == time;
-      const Change change{time, sameTime ? latest->second.ordinal + 1 : 0};
-      latest_[keycode] = change;
-      bindings_.push_back({keycode, change, std::move(keysyms)});
-      if (bindings_.size() > kKept) bindings_.pop_front();
+      keys_.push_back({press, keycode, time, bound == bound_.end() ? Keysyms() : bound->second});
+      if (keys_.size() > kKept) keys_.pop_front();
+      lastHeard_ = time;
+      heardAny_ = true;
     }
     changed_.notify_all();
   }
 
-  uint8_t base_ = 0;
+  const Extensions ext_;
   xcb_connection_t* connection_;
+  std::map<xcb_keycode_t, Keysyms> bound_;  // the thread's: each key code bound alone, as bound now
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<Binding> bindings_;
-  std::map<xcb_keycode_t, Change> latest_;  // the last change read of each key code
-  std::map<xcb_keycode_t, Change> missed_;  // a change waited for in vain
+  std::deque<HeardKey> keys_;
+  xcb_timestamp_t lastHeard_ = 0;
+  bool heardAny_ = false;
   bool ended_ = false;
   std::thread thread_;  // last: it starts once the rest is made
 };
 
-// A key read from the toolkit's connection after a change of its key code's binding.
-struct BoundKey {
-  bool press;
-  xcb_keycode_t keycode;
-  xcb_timestamp_t time;
-  Change change;
-};
-
-class KeymapFilter;
-struct Keymap {
-  std::unique_ptr<KeymapWatch> watch;
-  std::unique_ptr<KeymapFilter> filter;  // before the watch it asks goes
-};
-Keymap& K() {
-  static Keymap keymap;
-  return keymap;
+std::unique_ptr<KeymapWatch>& Watch() {
+  static std::unique_ptr<KeymapWatch> watch;
+  return watch;
 }
 
-// Notes, on the toolkit's connection, the changes of single key codes, and the keys read after them (told by the
-// filter that reads the display's keys).
-class KeymapFilter : public QAbstractNativeEventFilter {
- public:
-  explicit KeymapFilter(xcb_connection_t* toolkit) : base_(xcb_get_extension_data(toolkit, &xcb_xkb_id)->first_event) {}
-
-  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-    if (type != "xcb_generic_event_t") return false;
-    const auto* event = static_cast<xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) == base_) XkbRead(event);
-    return false;
-  }
-
-  void KeyRead(bool press, xcb_keycode_t keycode, xcb_timestamp_t time) {
-    auto last = changes_.find(keycode);
-    if (last == changes_.end()) return;
-    keys_.push_back({press, keycode, time, last->second});
-    if (keys_.size() > kKept) keys_.pop_front();
-  }
-
-  // The change a key read from the display came after, when its key code was bound alone; taken once.
-  std::optional<std::pair<xcb_keycode_t, Change>> Take(bool press, quint32 keycode, quint64 time) {
-    auto it = std::find_if(keys_.begin(), keys_.end(), [&](const BoundKey& k) {
-      return k.press == press && k.keycode == keycode && k.time == static_cast<xcb_timestamp_t>(time);
-    });
-    if (it == keys_.end()) return std::nullopt;
-    const std::pair<xcb_keycode_t, Change> found{it->keycode, it->change};
-    keys_.erase(keys_.begin(), it + 1);
-    return found;
-  }
-
- private:
-  static constexpr std::size_t kKept = 256;
-
-  void XkbRead(const xcb_generic_event_t* event) {
-    const auto* m = reinterpret_cast<const xcb_xkb_map_notify_event_t*>(event);
-    if (m->xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY) return changes_.clear();  // another keyboard: its own map
-    if (m->xkbType != XCB_XKB_MAP_NOTIFY || m->deviceID != K().watch->keyboard_ ||
-        !(m->changed & XCB_XKB_MAP_PART_KEY_SYMS))
-      return;
-    if (m->nKeySyms != 1) {  // a new layout: every key code in it is the keyboard's own again
-      for (int k = m->firstKeySym; k < m->firstKeySym + m->nKeySyms; ++k) changes_.erase(static_cast<xcb_keycode_t>(k));
-      return;
-    }
-    auto last = changes_.find(m->firstKeySym);
-    const int ordinal = last != changes_.end() && last->second.time == m->time ? last->second.ordinal + 1 : 0;
-    changes_[m->firstKeySym] = Change{m->time, ordinal};
-  }
-
-  const uint8_t base_;
-  std::map<xcb_keycode_t, Change> changes_;  // the last change of each key code bound alone
-  std::deque<BoundKey> keys_;
-};
-
-// A connection that hears of every change to the core keyboard's keysyms, and that keyboard's device; none
-// without XKB.
-std::pair<xcb_connection_t*, uint8_t> KeymapConnection() {
-  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-  const auto use = [c] { return xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION); };
-  auto* used = xcb_connection_has_error(c) ? nullptr : xcb_xkb_use_extension_reply(c, use(), nullptr);
-  const auto info = [c] { return xcb_xkb_get_device_info(c, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 0, 0, 0, 0); };
-  auto* device = used && used->supported ? xcb_xkb_get_device_info_reply(c, info(), nullptr) : nullptr;
+// Hears every change to the core keyboard's keysyms and every key on the display; none without XKB or XI 2.
+bool HearKeysAndMaps(xcb_connection_t* c, Extensions* ext) {
+  auto* used =
+      xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr);
+  const bool xkb = used && used->supported;
   std::free(used);
-  if (!device) {
-    xcb_disconnect(c);
-    return {nullptr, 0};
-  }
-  const uint8_t keyboard = device->deviceID;
+  auto* xi = xkb ? xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), nullptr) : nullptr;
+  const bool xi2 = xi && xi->major_version >= 2;
+  std::free(xi);
+  auto* device = xi2 ? xcb_xkb_get_device_info_reply(
+                           c, xcb_xkb_get_device_info(c, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 0, 0, 0, 0), nullptr)
+                     : nullptr;
+  if (!device) return false;
+  ext->keyboard = device->deviceID;
   std::free(device);
-  const uint16_t kinds = XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+  ext->xkbEvents = xcb_get_extension_data(c, &xcb_xkb_id)->first_event;
+  ext->xinput = xcb_get_extension_data(c, &xcb_input_id)->major_opcode;
+  const uint16_t kinds = XCB_XKB_EVENT_TYPE_MAP_NOTIFY | XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY;
   xcb_xkb_select_events(c, XCB_XKB_ID_USE_CORE_KBD, kinds, 0, kinds, XCB_XKB_MAP_PART_KEY_SYMS,
                         XCB_XKB_MAP_PART_KEY_SYMS, nullptr);
-  xcb_flush(c);
-  return {c, keyboard};
+  struct {
+    xcb_input_event_mask_t head;
+    uint32_t bits;
+  } keys{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+         XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE};
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  return !xcb_request_check(c, xcb_input_xi_select_events_checked(c, root, 1, &keys.head));
+}
+
+// The keysym of the binding that the key's modifiers pick (the event's state: Shift, Lock on a letter, the third
+// level, the second group), as the core keyboard map lays them out. A group or third level the binding lacks falls
+// back to the first, as the server does; a level without a keysym of its own is the first one's, upper-cased.
+xcb_keysym_t PickedKeysym(const Keysyms& keysyms, quint32 state) {
+  const auto at = [&](std::size_t i) { return i < keysyms.size() ? keysyms[i] : XKB_KEY_NoSymbol; };
+  const std::size_t group = (state >> 13) & 3 && at(2) != XKB_KEY_NoSymbol ? 2 : 0;
+  const std::size_t base = (state & XCB_MOD_MASK_5) && at(4 + group) != XKB_KEY_NoSymbol ? 4 + group : group;
+  const xcb_keysym_t lower = at(base);
+  const xcb_keysym_t upper = at(base + 1) != XKB_KEY_NoSymbol ? at(base + 1) : xkb_keysym_to_upper(lower);
+  const bool letter = xkb_keysym_to_upper(lower) != lower;
+  const bool shift = ((state & XCB_MOD_MASK_SHIFT) != 0) != (letter && (state & XCB_MOD_MASK_LOCK));
+  return shift ? upper : lower;
+}
+
+// The character a control chord gives for an ASCII character, as the toolkit computes it for every key; none
+// where the chord types no character.
+std::optional<char> ControlCharacter(char c) {
+  if ((c >= '@' && c < '\177') || c == ' ') c = static_cast<char>(c & 0x1F);
+  else if (c >= '3' && c <= '7') c = static_cast<char>(c - '3' + '\033');
+  else if (c == '8') c = '\177';
+  else if (c == '/') c = '_' & 0x1F;
+  else return std::nullopt;
+  if (c == '\0') return std::nullopt;
+  return c;
 }
 
 }  // namespace
 
-void WatchKeymap(xcb_connection_t* toolkit) {
-  if (K().watch) return;
-  const auto [connection, keyboard] = KeymapConnection();
-  if (!connection) return;
-  K().watch = std::make_unique<KeymapWatch>(connection, keyboard);
-  K().filter = std::make_unique<KeymapFilter>(toolkit);
-  qGuiApp->installNativeEventFilter(K().filter.get());
+void WatchKeymap() {
+  if (Watch()) return;
+  const std::string display = ToolkitDisplayName();
+  if (display.empty()) return;
+  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+  Extensions ext{};
+  if (xcb_connection_has_error(c) || !HearKeysAndMaps(c, &ext)) {
+    xcb_disconnect(c);
+    return;
+  }
+  Watch() = std::make_unique<KeymapWatch>(c, ext);
 }
 
-void KeyReadAfterRebinding(bool press, quint32 keycode, quint64 time) {
-  if (K().filter)
-    K().filter->KeyRead(press, static_cast<xcb_keycode_t>(keycode), static_cast<xcb_timestamp_t>(time));
-}
-
-std::optional<QString> BoundKeyText(const QKeyEvent* e) {
-  if (!K().filter) return std::nullopt;
-  const auto key = K().filter->Take(e->type() == QEvent::KeyPress, e->nativeScanCode(), e->timestamp());
-  if (!key) return std::nullopt;
-  const std::optional<Keysyms> keysyms = K().watch->BindingOf(key->first, key->second);
-  if (!keysyms || keysyms->empty()) return std::nullopt;  // the toolkit's reading holds
-  xcb_keysym_t keysym = (*keysyms)[0];
-  if ((e->modifiers() & Qt::ShiftModifier) && keysyms->size() > 1 && (*keysyms)[1] != XKB_KEY_NoSymbol)
-    keysym = (*keysyms)[1];
-  if (keysym == XKB_KEY_NoSymbol) return QString();
+std::optional<BoundKey> BoundKeyOf(const QKeyEvent* e) {
+  if (!Watch()) return std::nullopt;
+  const Keysyms binding =
+      Watch()->BindingOf(e->type() == QEvent::KeyPress, static_cast<xcb_keycode_t>(e->nativeScanCode()),
+                         static_cast<xcb_timestamp_t>(e->timestamp()));
+  if (binding.empty()) return std::nullopt;
+  const xcb_keysym_t keysym = PickedKeysym(binding, e->nativeModifiers());
+  if (keysym == XKB_KEY_NoSymbol) return BoundKey{};
   char utf8[8] = {};
   if (xkb_keysym_to_utf8(keysym, utf8, sizeof utf8) <= 1) return std::nullopt;  // a key without a character
-  return QString::fromUtf8(utf8);
+  const QString character = QString::fromUtf8(utf8);
+  const int key = character.size() == 1 ? character.at(0).toUpper().unicode() : 0;
+  if (!(e->modifiers() & Qt::ControlModifier)) return BoundKey{key, character};
+  // a control chord: the control character, or none; never the character itself
+  const std::optional<char> control = character.size() == 1 && character.at(0).unicode() < 0x80
+                                          ? ControlCharacter(static_cast<char>(character.at(0).unicode()))
+                                          : std::nullopt;
+  return BoundKey{key, control ? QString(QChar(*control)) : QString()};
 }
 
 }  // namespace qz::gui

@@ -18,11 +18,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 class QMimeData;
-struct xcb_connection_t;
 
 namespace qz {
 class IDataObject;
@@ -278,17 +278,22 @@ void ToolkitWindowGone(Window* root);
 // window manager frames one anew, and DisplayLost when the X connection breaks, as seen on the connection's
 // socket whenever the toolkit is asked for events (on X; elsewhere nothing).
 void WatchToolkitWindows();
-// On X with XKB: reads, on a thread and X connection of its own, each binding of a single key code as soon as the
-// server tells of it (auto-type tools bind a character to a spare key code for the moment of its key only), and
-// notes on the toolkit's connection which binding each key read came after.
-void WatchKeymap(xcb_connection_t* toolkit);
-// The text of what was bound to the key's key code when it went down or up (its Shift level when Shift is held):
-// empty where the binding was taken back; none where its key code was not bound alone, or where the bound key
-// types no character (the toolkit's reading holds then).
-std::optional<QString> BoundKeyText(const QKeyEvent* e);
-// A key press or release read from the display, in the display's order: noted with the last change of its key
-// code's binding, when it had one.
-void KeyReadAfterRebinding(bool press, quint32 keycode, quint64 time);
+// On X with XKB and XI 2: a thread with a connection of its own to the toolkit's display hears, in the server's
+// order, each binding of a single key code (read as soon as the server tells of it; auto-type tools bind a character
+// to a key code for the moment of its key only) and every key, and notes the binding under each key.
+void WatchKeymap();
+// What a key on a key code bound alone types: the keyboard's key of the bound character (a Qt key code, 0 for
+// none) and its text as the key's modifiers give it: the character, under Ctrl its control character or nothing.
+// Both empty where nothing was bound then (the binding was taken back).
+struct BoundKey {
+  int key = 0;
+  QString text;
+};
+// The binding under the key when it went down or up; none where its key code was not bound alone, or where the
+// bound key types no character (the toolkit's reading holds then).
+std::optional<BoundKey> BoundKeyOf(const QKeyEvent* e);
+// The name of the display the toolkit uses (empty where it has no X display).
+std::string ToolkitDisplayName();
 // The X connection is broken: xcb found it so, or the server closed its end (false without an X connection).
 bool XConnectionBroken();
 // The X connection broke (another program killed it, the X server ended): every window lets go of its toolkit

@@ -95,7 +95,7 @@ std::optional<QMargins> AncestorFrame(xcb_connection_t* c, xcb_window_t id, QSiz
 // The server's DestroyNotify of a toolkit window a window still holds: another program destroyed it (a window
 // lets go of its toolkit window before the toolkit destroys it). One sent by a client (the top bit set) is not
 // believed. A ReparentNotify, or new frame extents, of a toolkit window: the window manager framed it anew. Each
-// key read from the display is told, in the display's order, to the input method's ordering and the keymap watch.
+// key read from the display is told, in the display's order, to the input method's ordering.
 class ToolkitWindowFilter : public QAbstractNativeEventFilter {
  public:
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
@@ -105,7 +105,6 @@ class ToolkitWindowFilter : public QAbstractNativeEventFilter {
     if (kind == XCB_KEY_PRESS || kind == XCB_KEY_RELEASE) {
       const auto* k = reinterpret_cast<const xcb_key_press_event_t*>(event);
       KeyReadFromDisplay(kind == XCB_KEY_PRESS, k->detail, k->time);
-      KeyReadAfterRebinding(kind == XCB_KEY_PRESS, k->detail, k->time);
     }
     switch (event->response_type) {
       case XCB_DESTROY_NOTIFY:
@@ -173,7 +172,7 @@ void WatchToolkitWindows() {
   qGuiApp->installNativeEventFilter(new ToolkitWindowFilter);
   WatchConnectionSocket(XConnection());
   WatchXlibConnection();
-  WatchKeymap(XConnection());
+  WatchKeymap();
 }
 
 }  // namespace qz::gui

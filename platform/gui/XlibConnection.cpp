@@ -1,4 +1,5 @@
-// The toolkit's Xlib display: a broken connection met by an Xlib call ends the session before the process.
+// The toolkit's Xlib display: a broken connection met by an Xlib call ends the session before the process; its
+// name, for other connections to the same display.
 #include "platform/gui/QtBridge.h"
 
 #include <QGuiApplication>
@@ -21,6 +22,11 @@ void WatchXlibConnection() {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (!x11 || !x11->display()) return;
   XSetIOErrorHandler(&ConnectionBroke);
+}
+
+std::string ToolkitDisplayName() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 && x11->display() ? DisplayString(x11->display()) : std::string();
 }
 
 }  // namespace qz::gui

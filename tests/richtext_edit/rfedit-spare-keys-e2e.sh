@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # rfedit under X on the US layout: xdotool types "aЖ😀€b" three times at the end of "Brief" (the three in the middle
-# have no key there: xdotool binds each to a spare key code for the moment of its key only); saved by Ctrl+S and
-# read back by rfconvert as HTML: every character stands in its place, none lost, none typed as another.
+# have no key there: xdotool binds each to a spare key code for the moment of its key only), then Ctrl+B and Ctrl+C
+# on the Greek layout; saved by Ctrl+S and read back by rfconvert as HTML: every character stands in its place, none
+# lost, none typed as another, no chord's letter typed.
 #   tests/richtext_edit/rfedit-spare-keys-e2e.sh RFEDIT RFCONVERT        (under tools/with-xvfb)
 set -u
 EDIT=$1 convert=$2
@@ -15,6 +16,11 @@ setxkbmap us || exit 4
 start_editing
 xdotool key End; settle
 for i in 1 2 3; do xdotool type --delay 60 "aЖ😀€b"; done; settle
+# Chords on letters the Greek layout lacks (xdotool lends a key code to "b" and "c") act as chords, in bursts too:
+# bold on and off, copy; none types its letter.
+setxkbmap gr || exit 4
+xdotool key ctrl+b ctrl+c ctrl+b ctrl+c; xdotool key --delay 0 ctrl+b ctrl+c ctrl+b ctrl+c ctrl+c; settle
+setxkbmap us || exit 4
 xdotool key ctrl+s; settle
 xdotool key ctrl+q
 wait $P || { echo "rfedit endete mit $?"; cat "$OUT/err.txt"; exit 1; }
