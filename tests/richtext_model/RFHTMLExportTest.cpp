@@ -79,6 +79,7 @@ TEST_F(RFHTMLExport, FontTagFlavour) {
   const AnsiString html = Html(0);
   EXPECT_EQ(html,
             "<html><head><title>T&amp;T &lt;1&gt;</title>\r\n"
+            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Windows-1252\">\r\n"
             "</head>\r\n"
             "<body leftmargin=0 topmargin=0 rightmargin=0 bottommargin=0>\r\n"
             "<font size=2 color=\"#000000\" face=\"Arial\">\r\n"
@@ -106,6 +107,43 @@ TEST_F(RFHTMLExport, XhtmlUtf8AndParts) {
   TRFDocument noStyle;
   TStringStream st;
   EXPECT_FALSE(noStyle.SaveHTMLToStream(&st, "", "", 0, clNone, 0, 0, 0, 0));
+}
+
+// The text of the body as libxml2 reads the file: in the encoding the file declares (Latin-1 without one).
+std::string BodyTextAsRead(const AnsiString& html) {
+  htmlDocPtr doc = htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, nullptr,
+                                  HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING);
+  if (!doc) return {};
+  xmlChar* content = xmlNodeGetContent(xmlDocGetRootElement(doc));
+  std::string text(reinterpret_cast<const char*>(content));
+  xmlFree(content);
+  xmlFreeDoc(doc);
+  return text;
+}
+
+// Text of the system code page, of another one and Unicode text: a peer reads every character in each flavour
+// and encoding, the font's face whatever the style.
+TEST(RFHTMLEncoding, APeerReadsEveryCharacter) {
+  RFRegisterItemClasses();
+  TRFStyle style(nullptr);
+  TFontInfo* cyrillic = style.TextStyles()->Add();
+  cyrillic->Charset = 204;  // Cyrillic, Windows-1251
+  const int cyrillicNo = style.TextStyles()->Count() - 1;
+  style.TextStyles()->Add()->Unicode = true;
+  TRFDocument doc(&style);
+  doc.AddRawText("Gr\xFC\xDF" "e \x80 ", 0, 0);
+  doc.AddRawText("\xC6 \xC6", cyrillicNo, -1);
+  doc.AddRawText(RFWideStringToRawUnicode(u"\u03A9\U0001F600"), cyrillicNo + 1, -1);
+  const std::string expected = "Gr\u00FC\u00DFe \u20AC \u0416 \u0416\u03A9\U0001F600";
+  for (TRFHTMLSaveOptions options : {TRFHTMLSaveOptions{0}, rfsoUTF8, rfsoXHTML, rfsoXHTML | rfsoUTF8})
+    for (bool css : {false, true}) {
+      TStringStream st;
+      TColor current = clNone;
+      if (css) ASSERT_TRUE(doc.SaveHTMLToStreamEx(&st, "", "", "", "", "", "", options, clNone, current, 0, 0, 0, 0));
+      else ASSERT_TRUE(doc.SaveHTMLToStream(&st, "", "", options, clNone, 0, 0, 0, 0));
+      const std::string read = BodyTextAsRead(st.DataString());
+      EXPECT_NE(read.find(expected), std::string::npos) << "options " << options << " css " << css << ": " << read;
+    }
 }
 
 AnsiString CssHtml(TRFDocument& doc, TRFHTMLSaveOptions options, TColor color = clNone, TColor* current = nullptr) {
