@@ -48,7 +48,9 @@ TEST(RFConvert, ConvertsByExtensionAndRefusesDamagedInput) {
   ASSERT_EQ(Convert(Temp("bin.rff") + " " + Temp("out.txt")), 0);
   EXPECT_EQ(ReadFile(Temp("out.txt")), "first\r\nsecond \xE4\r\n");
   ASSERT_EQ(Convert(Temp("doc.rff") + " " + Temp("out.html")), 0);
-  EXPECT_NE(ReadFile(Temp("out.html")).find("second \xE4"), std::string::npos);
+  const std::string html = ReadFile(Temp("out.html"));
+  EXPECT_NE(html.find("charset=UTF-8"), std::string::npos);
+  EXPECT_NE(html.find("second \xC3\xA4"), std::string::npos);
   ASSERT_EQ(Convert(Temp("doc.rff") + " " + Temp("out.rtf")), 0);
   EXPECT_NE(ReadFile(Temp("out.rtf")).find("second \\'e4"), std::string::npos);
   WriteFile(Temp("bad.rff"), "-8 1 3\r\n0 5 0 0 0 0\r\nonly one line\r\n");
