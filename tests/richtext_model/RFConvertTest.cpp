@@ -71,6 +71,11 @@ TEST(RFConvert, ReadsRTF) {
   EXPECT_NE(ReadFile(Temp("back.rtf")).find("HYPERLINK"), std::string::npos);
   WriteFile(Temp("bad.rtf"), "{\\rtf1 cut \\'zz");
   EXPECT_EQ(Convert(Temp("bad.rtf") + " " + Temp("bad2.txt")), 1);
+  // a cut picture is left out with a warning, the rest converted
+  WriteFile(Temp("cut.rtf"), "{\\rtf1 before {\\pict\\pngblip 89504e470d0a1a0a0000000d4948}after\\par}");
+  ASSERT_EQ(Convert(Temp("cut.rtf") + " " + Temp("cut.txt"), "", Temp("cut.log")), 0);
+  EXPECT_EQ(ReadFile(Temp("cut.txt")), "before after");
+  EXPECT_NE(ReadFile(Temp("cut.log")).find("cut.rtf: 1 damaged picture left out"), std::string::npos);
 }
 
 // Characters x the ways a text leaves through a .txt: each from a text file, all of them together also through
