@@ -350,10 +350,11 @@ class THTMLWriter {
     AnsiString target, extras;
     doc_->GetItemHintForHTML(doc_->FirstJumpNo + item.LinkNo, doc_, itemNo, 1, target, extras);
     if (target.empty() && extras.empty()) return {};
-    if (!extras.empty()) extras = " " + extras;
+    // the application's target and attributes are 8-bit text, written in the file's encoding
+    if (!extras.empty()) extras = " " + Html(extras);
     if (!attributes.empty()) attributes = " " + attributes;
     if (target.empty()) return "<a" + attributes + extras + ">";
-    return "<a" + attributes + " href=\"" + RFEscapeHTMLAttribute(target, true) + "\"" + extras + ">";
+    return "<a" + attributes + " href=\"" + Html(RFEscapeHTMLAttribute(target, true)) + "\"" + extras + ">";
   }
 
   // A text item's text (the application's when it gives one): an empty item that is a line of its own is a line break. With symbols, text in the
