@@ -7,6 +7,7 @@
 #include "richtext/model/RFNoteItems.h"
 #include "richtext/model/RFUnicode.h"
 
+#include "platform/rtl/CodePageConv.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
@@ -78,6 +79,17 @@ AnsiString RFSaveBulletForHTML(TCustomRFData* document, TImageList* list, int in
 namespace {
 
 constexpr const char* CrLf = "\r\n";
+
+// A code page as such: the system's for 0.
+unsigned ActualCodePage(unsigned codePage) { return codePage ? codePage : GetACP(); }
+
+// The HTML name of a code page, through the character set that has it; empty when none has.
+AnsiString CodePageHtmlCharset(unsigned codePage) {
+  for (int charset = 0; charset < 256; ++charset)
+    if (RFCharsetToCodePage(static_cast<Byte>(charset)) == codePage)
+      if (AnsiString name = RFCharsetToHtmlCharset(static_cast<Byte>(charset)); !name.empty()) return name;
+  return {};
+}
 
 TRFHTMLBaseFont BaseFontOf(const TCustomRFFontInfo& font) {
   return TRFHTMLBaseFont{font.FontName, font.Size, font.Color, font.Style};
@@ -284,10 +296,15 @@ class THTMLWriter {
     return location;
   }
 
+  // The name of the encoding the file is written in: UTF-8, or the code page of text style 0.
   AnsiString Charset() const {
     if (options_ & rfsoUTF8) return "UTF-8";
-    return RFCharsetToHtmlCharset(style_->TextStyles()->GetItem(0)->Charset);
+    const AnsiString name = RFCharsetToHtmlCharset(style_->TextStyles()->GetItem(0)->Charset);
+    return name.empty() ? CodePageHtmlCharset(FileCodePage()) : name;
   }
+
+  // The code page of the file's 8-bit text (without UTF-8): text style 0's.
+  unsigned FileCodePage() const { return ActualCodePage(doc_->GetStyleCodePage(0)); }
 
   void Extra(int area, bool leadingSpace) {
     AnsiString code;
@@ -333,10 +350,11 @@ class THTMLWriter {
     AnsiString target, extras;
     doc_->GetItemHintForHTML(doc_->FirstJumpNo + item.LinkNo, doc_, itemNo, 1, target, extras);
     if (target.empty() && extras.empty()) return {};
-    if (!extras.empty()) extras = " " + extras;
+    // the application's target and attributes are 8-bit text, written in the file's encoding
+    if (!extras.empty()) extras = " " + Html(extras);
     if (!attributes.empty()) attributes = " " + attributes;
     if (target.empty()) return "<a" + attributes + extras + ">";
-    return "<a" + attributes + " href=\"" + RFEscapeHTMLAttribute(target, true) + "\"" + extras + ">";
+    return "<a" + attributes + " href=\"" + Html(RFEscapeHTMLAttribute(target, true)) + "\"" + extras + ">";
   }
 
   // A text item's text (the application's when it gives one): an empty item that is a line of its own is a line break. With symbols, text in the
@@ -354,8 +372,12 @@ class THTMLWriter {
     if (item->IsUnicode())
       return options_ & rfsoUTF8 ? AnsiString(RFRawUnicodeToHtmlUtf8(item->ItemText, htmlCode))
                                  : RFRawUnicodeToHtml(item->ItemText, htmlCode);
+    const unsigned codePage = ActualCodePage(doc_->GetStyleCodePage(styleNo));
+    // Text in a code page other than the file's goes as character references.
+    if (!(options_ & rfsoUTF8) && codePage != FileCodePage())
+      return RFRawUnicodeToHtml(RFAnsiToRawUnicode(codePage, item->ItemText), htmlCode);
     const AnsiString html = RFTextToHtml(item->ItemText, htmlCode);
-    return options_ & rfsoUTF8 ? RFAnsiToUtf8(doc_->GetStyleCodePage(styleNo), html) : html;
+    return options_ & rfsoUTF8 ? RFAnsiToUtf8(codePage, html) : html;
   }
 
   // The application's text for an item (raw Unicode for UTF-8 output, written as UTF-8); false without one.

@@ -48,7 +48,9 @@ TEST(RFConvert, ConvertsByExtensionAndRefusesDamagedInput) {
   ASSERT_EQ(Convert(Temp("bin.rff") + " " + Temp("out.txt")), 0);
   EXPECT_EQ(ReadFile(Temp("out.txt")), "first\r\nsecond \xE4\r\n");
   ASSERT_EQ(Convert(Temp("doc.rff") + " " + Temp("out.html")), 0);
-  EXPECT_NE(ReadFile(Temp("out.html")).find("second \xE4"), std::string::npos);
+  const std::string html = ReadFile(Temp("out.html"));
+  EXPECT_NE(html.find("charset=UTF-8"), std::string::npos);
+  EXPECT_NE(html.find("second \xC3\xA4"), std::string::npos);
   ASSERT_EQ(Convert(Temp("doc.rff") + " " + Temp("out.rtf")), 0);
   EXPECT_NE(ReadFile(Temp("out.rtf")).find("second \\'e4"), std::string::npos);
   WriteFile(Temp("bad.rff"), "-8 1 3\r\n0 5 0 0 0 0\r\nonly one line\r\n");
@@ -69,6 +71,11 @@ TEST(RFConvert, ReadsRTF) {
   EXPECT_NE(ReadFile(Temp("back.rtf")).find("HYPERLINK"), std::string::npos);
   WriteFile(Temp("bad.rtf"), "{\\rtf1 cut \\'zz");
   EXPECT_EQ(Convert(Temp("bad.rtf") + " " + Temp("bad2.txt")), 1);
+  // a cut picture is left out with a warning, the rest converted
+  WriteFile(Temp("cut.rtf"), "{\\rtf1 before {\\pict\\pngblip 89504e470d0a1a0a0000000d4948}after\\par}");
+  ASSERT_EQ(Convert(Temp("cut.rtf") + " " + Temp("cut.txt"), "", Temp("cut.log")), 0);
+  EXPECT_EQ(ReadFile(Temp("cut.txt")), "before after");
+  EXPECT_NE(ReadFile(Temp("cut.log")).find("cut.rtf: 1 damaged picture left out"), std::string::npos);
 }
 
 // Characters x the ways a text leaves through a .txt: each from a text file, all of them together also through

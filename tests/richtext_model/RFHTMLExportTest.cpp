@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 #include <libxml/HTMLparser.h>
 
+#include <functional>
+#include <string>
+
 namespace qz {
 namespace {
 
@@ -79,6 +82,7 @@ TEST_F(RFHTMLExport, FontTagFlavour) {
   const AnsiString html = Html(0);
   EXPECT_EQ(html,
             "<html><head><title>T&amp;T &lt;1&gt;</title>\r\n"
+            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Windows-1252\">\r\n"
             "</head>\r\n"
             "<body leftmargin=0 topmargin=0 rightmargin=0 bottommargin=0>\r\n"
             "<font size=2 color=\"#000000\" face=\"Arial\">\r\n"
@@ -106,6 +110,78 @@ TEST_F(RFHTMLExport, XhtmlUtf8AndParts) {
   TRFDocument noStyle;
   TStringStream st;
   EXPECT_FALSE(noStyle.SaveHTMLToStream(&st, "", "", 0, clNone, 0, 0, 0, 0));
+}
+
+// The text of the body as libxml2 reads the file: in the encoding the file declares (Latin-1 without one).
+std::string BodyTextAsRead(const AnsiString& html) {
+  htmlDocPtr doc = htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, nullptr,
+                                  HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING);
+  if (!doc) return {};
+  xmlChar* content = xmlNodeGetContent(xmlDocGetRootElement(doc));
+  std::string text(reinterpret_cast<const char*>(content));
+  xmlFree(content);
+  xmlFreeDoc(doc);
+  return text;
+}
+
+// The target of the first link of the body as libxml2 reads it.
+std::string FirstLinkAsRead(const AnsiString& html) {
+  htmlDocPtr doc = htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, nullptr,
+                                  HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING);
+  if (!doc) return {};
+  std::string target;
+  std::function<void(xmlNodePtr)> walk = [&](xmlNodePtr node) {
+    for (; node && target.empty(); node = node->next) {
+      if (node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, BAD_CAST "a") == 0)
+        if (xmlChar* href = xmlGetProp(node, BAD_CAST "href")) {
+          target = reinterpret_cast<const char*>(href);
+          xmlFree(href);
+        }
+      walk(node->children);
+    }
+  };
+  walk(xmlDocGetRootElement(doc));
+  xmlFreeDoc(doc);
+  return target;
+}
+
+// A document whose hyperlinks go to "Grüße.html".
+class TUmlautLinkDocument : public TRFDocument {
+ public:
+  using TRFDocument::TRFDocument;
+  void GetItemHintForHTML(int, TCustomRFData*, int, int, AnsiString& target, AnsiString& extras) override {
+    target = "Gr\xFC\xDF" "e.html";
+    extras.clear();
+  }
+};
+
+// Text of the system code page, of another one and Unicode text, and a link target: a peer reads every
+// character in each flavour and encoding.
+TEST(RFHTMLEncoding, APeerReadsEveryCharacter) {
+  RFRegisterItemClasses();
+  TRFStyle style(nullptr);
+  style.TextStyles()->Add()->Jump = true;
+  const int jumpNo = style.TextStyles()->Count() - 1;
+  TFontInfo* cyrillic = style.TextStyles()->Add();
+  cyrillic->Charset = 204;  // Cyrillic, Windows-1251
+  const int cyrillicNo = style.TextStyles()->Count() - 1;
+  style.TextStyles()->Add()->Unicode = true;
+  TUmlautLinkDocument doc(&style);
+  doc.AddRawText("link", jumpNo, 0);
+  doc.AddRawText("Gr\xFC\xDF" "e \x80 ", 0, 0);
+  doc.AddRawText("\xC6 \xC6", cyrillicNo, -1);
+  doc.AddRawText(RFWideStringToRawUnicode(u"\u03A9\U0001F600"), cyrillicNo + 1, -1);
+  const std::string expected = "Gr\u00FC\u00DFe \u20AC \u0416 \u0416\u03A9\U0001F600";
+  for (TRFHTMLSaveOptions options : {TRFHTMLSaveOptions{0}, rfsoUTF8, rfsoXHTML, rfsoXHTML | rfsoUTF8})
+    for (bool css : {false, true}) {
+      TStringStream st;
+      TColor current = clNone;
+      if (css) ASSERT_TRUE(doc.SaveHTMLToStreamEx(&st, "", "", "", "", "", "", options, clNone, current, 0, 0, 0, 0));
+      else ASSERT_TRUE(doc.SaveHTMLToStream(&st, "", "", options, clNone, 0, 0, 0, 0));
+      const std::string read = BodyTextAsRead(st.DataString());
+      EXPECT_NE(read.find(expected), std::string::npos) << "options " << options << " css " << css << ": " << read;
+      EXPECT_EQ(FirstLinkAsRead(st.DataString()), "Gr\u00FC\u00DFe.html") << "options " << options << " css " << css;
+    }
 }
 
 AnsiString CssHtml(TRFDocument& doc, TRFHTMLSaveOptions options, TColor color = clNone, TColor* current = nullptr) {

@@ -6,6 +6,7 @@
 #include "richtext/model/RFFHelpers.h"
 #include "richtext/model/RFGraphicItems.h"
 #include "richtext/model/RFNoteItems.h"
+#include "richtext/model/RFUnicode.h"
 
 #include "platform/controls/Metafile.h"
 
@@ -94,7 +95,7 @@ TEST_F(RFRTFImport, BadInputKeepsWhatWasReadAndReportsTheCode) {
       {"{\\rtf1 a\\'zz}", rtf_err_InvalidHex, {"a"}},
       {"{\\rtf1 a\\", rtf_err_EndInControlWord, {"a"}},
       {"{\\rtf1 a" + std::string(2000, '{'), rtf_err_StateNotCreated, {"a"}},
-      {"{\\rtf1 x{\\pict\\pngblip\\picw99999999\\pich99999999 0011}y}", rtf_err_BadPicture, {"x"}},
+      {"{\\rtf1 x{\\pict\\pngblip\\picw99999999\\pich99999999 0011}y}", rtf_err_OK, {"x", "y"}},  // left out
       {"{\\rtf1\\ls99\\ilvl-5 {\\*\\unknownword ignored}\\fs999999999 z}", rtf_err_OK, {"z"}},
       {"{\\rtf1\\trowd\\row\\cellx100\\clcbpat1 x}", rtf_err_OK, {"x"}},  // cell words after the row's last cell
   };
@@ -305,6 +306,28 @@ TEST_F(RFRTFImport, ListTablesMakeMarkersAndListStyles) {
   EXPECT_EQ(Dump(), (std::vector<std::string>{"one"}));
 }
 
+// A word processor's outline without numbers (\levelnfc255): a heading whose level has no text gets no marker, a
+// level with text shows that text.
+TEST_F(RFRTFImport, LevelsWithoutNumbers) {
+  props_.ParaStyleMode = rfrsAddIfNeeded;
+  const int before = style_.ListStyles()->Count();
+  int index = 0;
+  ASSERT_EQ(Read("{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listtemplateid1"
+                 "{\\listlevel\\levelnfc255\\leveljc0\\levelstartat1\\levelfollow2{\\leveltext \\'00;}{\\levelnumbers;}\\fi0\\li0}"
+                 "{\\listlevel\\levelnfc255\\leveljc0\\levelstartat1\\levelfollow2{\\leveltext \\'05Teil:;}{\\levelnumbers;}\\fi0\\li0}"
+                 "\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+                 "\\pard\\ilvl0\\outlinelevel0{\\listtext\\pard\\plain \\tab}\\ls1 Kapitel \\'c4rger\\par"
+                 "\\pard\\ilvl1{\\listtext\\pard\\plain Teil:\\tab}\\ls1\\ilvl1 Abschnitt\\par}",
+                 index),
+            rtf_err_OK);
+  EXPECT_EQ(Dump(), (std::vector<std::string>{"Kapitel \xC4rger", "<0.1>", "+Abschnitt"}));
+  ASSERT_EQ(style_.ListStyles()->Count(), before + 1);
+  const TRFListLevel& level = *style_.ListStyles()->GetItem(before)->Levels()->GetItem(1);
+  EXPECT_EQ(level.ListType, rflstBullet);
+  EXPECT_EQ(level.FormatString, "Teil:");
+  EXPECT_EQ(RFWideStringToUtf8(doc_.GetPlainText(80)), "Kapitel \xC3\x84rger\r\nTeil: Abschnitt");
+}
+
 TEST_F(RFRTFImport, OldStyleNumberingRestartsAfterAnUnnumberedParagraph) {
   props_.ParaStyleMode = rfrsAddIfNeeded;
   const char* pn = "{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart1{\\pntxta .}}";
@@ -369,6 +392,36 @@ TEST_F(RFRTFImport, PicturesAndTheirPlaceholders) {
   props_.IgnorePictures = true;
   ASSERT_EQ(Read("{\\rtf1 a{\\pict\\pngblip " + png + "}}", index), rtf_err_OK);
   EXPECT_EQ(Dump(), (std::vector<std::string>{"a"}));
+}
+
+// A picture whose data cannot be read is left out and counted; the rest of the document is read.
+TEST_F(RFRTFImport, DamagedPicturesAreLeftOutWithAWarning) {
+  const std::string png = PngHex(), wmf = WmfHex();
+  const std::string pictures[] = {
+      "{\\pict\\pngblip " + png.substr(0, png.size() / 2) + "}",
+      "{\\pict\\jpegblip ffd8ffe000104a4649460001}",
+      "{\\pict\\wmetafile8\\picw100\\pich100 " + wmf.substr(0, 40) + "}",
+      "{\\pict\\emfblip 0100000010000000}",
+  };
+  int index = 0;
+  for (const std::string& picture : pictures) {
+    Reset();
+    EXPECT_EQ(Read("{\\rtf1 a" + picture + "b\\par c}", index), rtf_err_OK) << picture;
+    EXPECT_EQ(Dump(), (std::vector<std::string>{"a", "+b", "c"})) << picture;
+    EXPECT_EQ(props_.Warning(), "1 damaged picture left out") << picture;
+  }
+  // a damaged \shppict picture gives way to its \nonshppict alternative
+  Reset();
+  props_.ExtractMetafileBitmaps = false;
+  ASSERT_EQ(Read("{\\rtf1 {\\*\\shppict{\\pict\\pngblip " + png.substr(0, 40) +
+                     "}}{\\nonshppict{\\pict\\wmetafile8\\picw100\\pich100 " + wmf + "}}{\\pict\\pngblip 0011}}",
+                 index),
+            rtf_err_OK);
+  EXPECT_EQ(Dump(), (std::vector<std::string>{"[picture]"}));
+  EXPECT_EQ(props_.Warning(), "2 damaged pictures left out");
+  Reset();
+  ASSERT_EQ(Read("{\\rtf1 x}", index), rtf_err_OK);
+  EXPECT_EQ(props_.Warning(), "");
 }
 
 // The defaults that table cells take.
@@ -442,6 +495,14 @@ TEST_F(RFRTFImport, NotesSequencesHeadersAndFooters) {
   EXPECT_EQ(end->SeqName, "@endnote@");
   EXPECT_EQ(end->NoteDocument->Items()->GetItemText(1), " end");
   EXPECT_EQ(static_cast<TRFSeqItemInfo*>(doc_.GetItem(6))->SeqName, "_@footnote@");
+
+  // a note whose text ends in \par (as pandoc writes it) leaves its paragraph whole
+  Reset();
+  ASSERT_EQ(Read("{\\rtf1 {\\pard Text{\\super\\chftn}{\\*\\footnote\\chftn\\~\\plain\\pard {\\pard Die Notiz.\\par}\n"
+                 "} und weiter.\\par}{\\pard Ende.\\par}}",
+                 index),
+            rtf_err_OK);
+  EXPECT_EQ(Dump(), (std::vector<std::string>{"Text", "+[footnote]", "+ und weiter.", "Ende."}));
 
   const char* headed = "{\\rtf1\\headery1440{\\header head}{\\footer foot}body}";
   Reset();

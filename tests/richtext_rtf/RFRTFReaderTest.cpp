@@ -321,7 +321,8 @@ TEST(RFRTFReader, PicturesReachTheHandler) {
   EXPECT_EQ(pictures[3], "7:none:0");  // no size
   EXPECT_EQ(pictures[4], "7:2x1:0");
   EXPECT_EQ(pictures[5], "6:none:0");  // 100000 pixels wide: past the cap
-  EXPECT_EQ(r.Read("{\\rtf1{\\pict\\wmetafile8 0102}}"), rtf_err_BadPicture);
+  EXPECT_EQ(r.Read("{\\rtf1{\\pict\\wmetafile8 0102}}"), rtf_err_OK);  // left out, counted
+  EXPECT_EQ(r.reader.DamagedPictures(), 1);
   EXPECT_EQ(r.Read("{\\rtf1{\\pict{\\pict 00}}}"), rtf_err_BadPicture);
 }
 

@@ -4,6 +4,7 @@
 
 #include "richtext/model/RFData.h"
 #include "richtext/model/RFFFormat.h"
+#include "richtext/model/RFItemsText.h"
 #include "richtext/model/RFNoteItems.h"
 #include "richtext/model/RFTextRun.h"
 #include "richtext/model/RFUnicode.h"
@@ -39,20 +40,6 @@ inline bool HoldsBreakCharacter(TCustomRFData& doc) {
 
 inline std::string Utf8(const std::u16string& s) { return RFWideStringToUtf8(s); }
 
-// The characters of a plain text without its white space (a table's layout of them aside).
-inline std::u16string Squeezed(std::u16string s) {
-  std::erase_if(s, [](char16_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
-  return s;
-}
-
-// The plain text of the document's text, without what other items show as text (a line as dashes).
-inline std::u16string TextOnly(TRFDocument& doc) {
-  TMemoryStream text;
-  doc.SaveTextToStream("", &text, false, true, true, 80);
-  return RFRawUnicodeToWideString(
-      std::string_view(static_cast<const char*>(text.Memory()), static_cast<std::size_t>(text.Size())));
-}
-
 // Whether the document's RFF reads back into `into`, with the document's options.
 inline bool ReadRFFBack(TRFDocument& doc, TRFDocument& into) {
   TMemoryStream rff;
@@ -85,24 +72,29 @@ inline std::u16string CharsAsRTFStatesThem(TRFDocument& doc, const std::u16strin
   TRFDocument copy(&style), stated(&statedStyle);
   if (!ReadRFFBack(doc, copy)) return chars;
   unstated(copy, true);
-  return ReadRFFBack(copy, stated) ? Squeezed(TextOnly(stated)) : chars;
+  return ReadRFFBack(copy, stated) ? RFItemsText(stated) : chars;
 }
 
-// Empty when the document keeps its text; else what went wrong. RFF and plain text keep the plain text, RTF
-// its characters (a table's layout of them may differ).
+// Empty when the document keeps its text; else what went wrong. RFF (text and binary form) and plain text keep
+// the plain text, RTF the text of its items, each paragraph on a line (a table's layout of them may differ).
 inline std::string RoundTripFault(TRFDocument& doc) {
   if (HoldsBreakCharacter(doc)) return "an item holds a break character";
-  const std::u16string plain = doc.GetPlainText(80), chars = Squeezed(TextOnly(doc));
-  {
+  const std::u16string plain = doc.GetPlainText(80), chars = RFItemsText(doc);
+  const TRFFOptions options = doc.RFFOptions;
+  for (TRFFOptions binary : {TRFFOptions{0}, rffoSaveBinary}) {
+    const char* form = binary ? "binary RFF" : "RFF";
     TMemoryStream rff;
-    if (!doc.SaveRFFToStream(&rff, nullptr)) return "RFF not written";
+    doc.RFFOptions = static_cast<TRFFOptions>((options & ~rffoSaveBinary) | binary);
+    const bool written = doc.SaveRFFToStream(&rff, nullptr);
+    doc.RFFOptions = options;
+    if (!written) return std::string(form) + " not written";
     rff.SetPosition(0);
     TRFStyle style(nullptr);
     TRFDocument back(&style);
     back.Options = doc.Options;  // tags read as they were written: numbers or texts
     TRFLayoutInfo layout;
-    if (!back.LoadRFFFromStream(&rff, &layout)) return "the written RFF does not read";
-    if (back.GetPlainText(80) != plain) return "RFF: " + Utf8(back.GetPlainText(80)) + " for " + Utf8(plain);
+    if (!back.LoadRFFFromStream(&rff, &layout)) return std::string("the written ") + form + " does not read";
+    if (back.GetPlainText(80) != plain) return form + (": " + Utf8(back.GetPlainText(80))) + " for " + Utf8(plain);
   }
   {
     TMemoryStream rtf;
@@ -115,7 +107,7 @@ inline std::string RoundTripFault(TRFDocument& doc) {
     props.TextStyleMode = props.ParaStyleMode = rfrsAddIfNeeded;
     int index = 0;
     if (props.InsertFromStream(&rtf, &back, index) != rtf_err_OK) return "the written RTF does not read";
-    const std::u16string read = Squeezed(TextOnly(back)), kept = CharsAsRTFStatesThem(doc, chars);
+    const std::u16string read = RFItemsText(back), kept = CharsAsRTFStatesThem(doc, chars);
     if (read != kept) return "RTF: " + Utf8(read) + " for " + Utf8(kept);
   }
   {

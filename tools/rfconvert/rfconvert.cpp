@@ -1,12 +1,14 @@
 // rfconvert IN OUT: converts a rich text document by the files' extensions. In: ".rff" (text or binary
 // form), ".rtf" (styles added as needed, hyperlinks kept) or ".txt" (UTF-8 with its mark, or valid UTF-8 with
 // a byte above 127, in a Unicode style added when the plain style cannot hold it; else Windows-1252). Out:
-// ".rff" (text form; "--binary" before the names for the binary form), ".htm"/".html", ".rtf" or ".txt"
+// ".rff" (text form; "--binary" before the names for the binary form), ".htm"/".html" (UTF-8), ".rtf" or ".txt"
 // (Windows-1252 where it holds the text, else UTF-8 with its mark). Needs no display.
-// Exit codes: 0 done, 1 the input could not be read, 2 usage, formats or files (an output that does not read
-// back as an input with the same text is deleted).
+// A damaged part left out of the input is named on stderr. Exit codes: 0 done, 1 the input could not be read,
+// 2 usage, formats or files (an output that does not read back as an input with the same text is deleted).
 #include "richtext/model/RFFFormat.h"
+#include "richtext/model/RFHTMLExport.h"
 #include "richtext/model/RFItems.h"
+#include "richtext/model/RFItemsText.h"
 #include "richtext/model/RFStyle.h"
 #include "richtext/model/RFTextRun.h"
 #include "richtext/model/RFTextStyles.h"
@@ -54,8 +56,9 @@ bool AddText(TRFDocument& doc, std::string_view bytes) {
   return doc.AddTextWithBreaksW(RFWideStringToRawUnicode(RFTextFileText(bytes)), 0, 0, 0, {});
 }
 
-// Reads the input into the document; false with the reader's message.
-bool Read(TRFDocument& doc, TFormat format, TMemoryStream& input, const AnsiString& basePath, AnsiString& message) {
+// Reads the input into the document; false with the reader's message. The warning names what was left out.
+bool Read(TRFDocument& doc, TFormat format, TMemoryStream& input, const AnsiString& basePath, AnsiString& message,
+          AnsiString& warning) {
   if (format == fmtText) {
     if (AddText(doc, std::string_view(static_cast<const char*>(input.Memory()), static_cast<std::size_t>(input.Size()))))
       return true;
@@ -69,6 +72,7 @@ bool Read(TRFDocument& doc, TFormat format, TMemoryStream& input, const AnsiStri
     rtf.BasePath = basePath;
     int index = 0;
     const TRFRTFErrorCode code = rtf.InsertFromStream(&input, &doc, index);
+    warning = rtf.Warning();
     if (code == rtf_err_OK) return true;
     message = Format("RTF error %d, %d items read", {static_cast<int>(code), doc.ItemCount()});
     return false;
@@ -79,12 +83,12 @@ bool Read(TRFDocument& doc, TFormat format, TMemoryStream& input, const AnsiStri
   return false;
 }
 
-// Pictures of HTML output go next to it, named after it.
+// HTML is UTF-8 and says so; its pictures go next to it, named after it.
 bool Write(TRFDocument& doc, TFormat format, TStream* output, const AnsiString& out, const AnsiString& title) {
   switch (format) {
     case fmtText: return doc.SaveTextFileToStream(output, 80);
     case fmtHTML:
-      return doc.SaveHTMLToStream(output, ExtractFilePath(out), title, 0, clNone, 0, 0, 0, 0,
+      return doc.SaveHTMLToStream(output, ExtractFilePath(out), title, rfsoUTF8, clNone, 0, 0, 0, 0,
                                   ChangeFileExt(ExtractFileName(out), "") + "_");
     case fmtRTF: return doc.SaveRTFToStream(output, clNone);
     default: return doc.SaveRFFToStream(output, nullptr);
@@ -102,33 +106,10 @@ void KeepHyperlinks(TRFDocument& doc) {
   };
 }
 
-// A text as UTF-16: raw Unicode as it is, else in the code page.
-WideString WideText(const AnsiString& text, bool unicode, unsigned codePage) {
-  return RFRawUnicodeToWideString(unicode ? text : RFAnsiToRawUnicode(codePage, text));
-}
-
-// The characters of the document's text items and of the items kept by a text export (labels, tabs), table
-// cells in their place, a line for each paragraph that holds any: what RTF keeps of a document, however it lays
-// out tables, breaks and list markers.
-void AddTextOfItems(TCustomRFData& doc, WideString& text) {
-  for (int i = 0; i < doc.ItemCount(); ++i) {
-    TCustomRFItemInfo* item = doc.GetItem(i);
-    if (!item->GetContinuesPara() && !text.empty() && text.back() != u'\n') text += u'\n';
-    int state = -1;
-    TCustomRFData* cell = item->GetSubDocument(state, true);
-    if (item->StyleNo >= 0) text += WideText(item->ItemText, item->IsUnicode(), doc.GetItemCodePage(i));
-    else if (!cell && item->QueryBool(5))
-      text += WideText(item->AsText(0, &doc, true), item->QueryBool(4), doc.GetDefaultCodePage());
-    for (; cell; cell = item->GetSubDocument(state, true)) AddTextOfItems(*cell, text);
-  }
-}
-
-// The text a written file must read back with: a text or RFF file the plain text, RTF the text of the items.
+// The text a written file must read back with: a text or RFF file the plain text, RTF the text of the items
+// (what RTF keeps of a document, however a reader lays out tables, breaks and list markers).
 WideString TextToKeep(TRFDocument& doc, TFormat format) {
-  if (format != fmtRTF) return doc.GetPlainText(80);
-  WideString text;
-  AddTextOfItems(doc, text);
-  return text;
+  return format == fmtRTF ? RFItemsText(doc) : doc.GetPlainText(80);
 }
 
 // Whether the written file reads back as an input would (HTML is not read), with the document's text; false
@@ -140,7 +121,8 @@ bool ReadsBack(TRFDocument& written, TFormat format, const AnsiString& out, Ansi
   KeepHyperlinks(doc);
   TMemoryStream file;
   file.LoadFromFile(out);
-  if (!Read(doc, format, file, ExtractFilePath(out), message)) return false;
+  AnsiString warning;
+  if (!Read(doc, format, file, ExtractFilePath(out), message, warning)) return false;
   if (TextToKeep(doc, format) == TextToKeep(written, format)) return true;
   message = "the text differs";
   return false;
@@ -175,8 +157,9 @@ int Run(int argc, char** argv) {
   } catch (const Exception& e) {
     return Fail(2, Format("%s: %s", {in, e.Message()}));
   }
-  AnsiString message;
-  if (!Read(doc, inFormat, input, ExtractFilePath(in), message)) return Fail(1, Format("%s: %s", {in, message}));
+  AnsiString message, warning;
+  if (!Read(doc, inFormat, input, ExtractFilePath(in), message, warning)) return Fail(1, Format("%s: %s", {in, message}));
+  if (!warning.empty()) std::fprintf(stderr, "rfconvert: %s\n", TerminalText(Format("%s: %s", {in, warning})).c_str());
   try {
     {
       TFileStream output(out, fmCreate);

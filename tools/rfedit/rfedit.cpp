@@ -183,6 +183,8 @@ int Run(const AnsiString& file, int at, const AnsiString& imageFile, const AnsiS
       std::fprintf(stderr, "rfedit: %s: RTF error %d\n", TerminalText(file).c_str(), static_cast<int>(code));
       return 1;
     }
+    if (!rtf->Warning().empty())
+      std::fprintf(stderr, "rfedit: %s: %s\n", TerminalText(file).c_str(), TerminalText(rtf->Warning()).c_str());
   } else {
     TRFLayoutInfo layout;
     TColor color = viewer->Color();

@@ -588,6 +588,7 @@ void TRFRTFReader::Clear() {
   position_ = rtf_pos_NewPara;
   pushedBack_ = false;
   curPicture_.reset();
+  damagedPictures_ = 0;
   curObject_.reset();
   curPNMarker_.reset();
   codePage_ = DefCodePage;
@@ -874,6 +875,8 @@ void TRFRTFReader::EndNote() {
   while (tableLevel_ > 0 && FireTable(rtf_te_TableEnd)) --tableLevel_;
   tableLevel_ = std::min(state_->ParaProps.TableLevel(), RFRTFMaxTableLevel);
   if (OnNote) OnNote(this, rtf_ne_End, position_);
+  // the text after a note goes on in the paragraph of its reference, even when the note ended in \par
+  position_ = rtf_pos_ContinuePara;
 }
 
 // ---- destinations ----
@@ -1271,8 +1274,11 @@ bool TRFRTFReader::DeviceBitmapToDIB(TRFRTFPicture& picture) {
 namespace {
 
 // The records of a Windows metafile become an enhanced metafile sized by the picture (pixels for MM_TEXT, else
-// 0.01 mm).
+// 0.01 mm); records cut short of the size their header gives are no metafile.
 void LoadWindowsMetafile(TMetafile& metafile, TRFRTFPicture& picture) {
+  DWORD words = 0;
+  if (picture.DataStream.Size() >= 10) std::memcpy(&words, static_cast<const Byte*>(picture.DataStream.Memory()) + 6, 4);
+  if (Int64{words} * 2 > picture.DataStream.Size()) throw ERichFlowError("Invalid metafile");
   const METAFILEPICT size{picture.MapMode == MM_TEXT ? MM_TEXT : MM_ANISOTROPIC, picture.PicW, picture.PicH};
   TOwned<TMetafile> converted(SetWinMetaFileBits(static_cast<UINT>(picture.DataStream.Size()),
                                                  static_cast<const Byte*>(picture.DataStream.Memory()), nullptr, &size));
@@ -1355,8 +1361,11 @@ TRFRTFErrorCode TRFRTFReader::EndPicture() {
         graphic->LoadFromStream(&picture.DataStream);
       }
     } catch (const std::exception&) {
+      // a damaged picture is left out (a \shppict one for its alternative) and counted
+      ++damagedPictures_;
+      if (picture.FromShpPict) shpPictInserted_ = false;
       curPicture_.reset();
-      return rtf_err_BadPicture;
+      return DeliverFieldGraphic();
     }
   }
   if (graphic) RFGraphicImportedHook(graphic.get());
@@ -1972,7 +1981,7 @@ void TRFRTFReader::ListLevelProperty(Byte id, Integer param) {
       break;
     case 122: level.StartValue = param; break;
     case 123: {
-      static const std::pair<Integer, Integer> kinds[] = {{0, 1}, {1, 5}, {2, 4}, {3, 3}, {4, 2}, {23, 6}};
+      static const std::pair<Integer, Integer> kinds[] = {{0, 1}, {1, 5}, {2, 4}, {3, 3}, {4, 2}, {23, 6}, {255, 7}};
       level.NumberingKind = 1;
       for (const auto& [nfc, kind] : kinds)
         if (nfc == param) level.NumberingKind = kind;

@@ -241,6 +241,8 @@ class TRFRTFReader : public TComponent {
   Integer TableLevel() const { return tableLevel_; }
   // The code page of the text being read.
   Cardinal CodePage() const { return codePage_; }
+  // The pictures of the last reading whose data could not be read, left out.
+  Integer DamagedPictures() const { return damagedPictures_; }
 
  private:
   // input
@@ -324,6 +326,7 @@ class TRFRTFReader : public TComponent {
   std::vector<Integer> unicodeSkips_;  // unicodeSkip_ of each open group's outer level
   Integer depth_ = 0;
   std::unique_ptr<TRFRTFPicture> curPicture_;
+  Integer damagedPictures_ = 0;
   std::unique_ptr<TRFRTFObject> curObject_;
   std::unique_ptr<TRFRTFMarkerProperties> curPNMarker_;
   Cardinal codePage_ = 0;

@@ -8,6 +8,7 @@
 #include "richtext/tables/rtf/RFRTF.h"
 
 #include "platform/controls/Metafile.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/MathUtils.h"
 #include "platform/rtl/SymbolFont.h"
 #include "platform/rtl/StrUtils.h"
@@ -380,6 +381,17 @@ void LevelFormats(const AnsiString& levelText, AnsiString& first, AnsiString& se
   }
 }
 
+// The kind of a list level that shows no number (\levelnfc255), only the characters of its text.
+constexpr Integer NoNumberKind = 7;
+
+// The level text without its length character and its level-number placeholders.
+AnsiString LevelLiteralText(const AnsiString& levelText) {
+  AnsiString text;
+  for (std::size_t i = 1; i < levelText.size(); ++i)
+    if (static_cast<Byte>(levelText[i]) > 9) text += levelText[i];
+  return text;
+}
+
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 // The value of a \o or \l switch from i on: quoted (an escaped quote keeps the quote) or up to the next space.
@@ -467,6 +479,11 @@ TRFRTFPosition TRFRTFReaderProperties::LineBreakAsPara(TRFRTFPosition position) 
 
 // ---- the driver ----
 
+AnsiString TRFRTFReaderProperties::Warning() const {
+  if (DamagedPictures == 0) return {};
+  return Format("%d damaged picture%s left out", {DamagedPictures, DamagedPictures == 1 ? "" : "s"});
+}
+
 TRFRTFErrorCode TRFRTFReaderProperties::InsertFromStream(TStream* stream, TCustomRFData* document, int& index) {
   TargetData = document;
   TRFRTFReader reader(nullptr);
@@ -488,6 +505,7 @@ TRFRTFErrorCode TRFRTFReaderProperties::InsertFromStream(TStream* stream, TCusto
     throw;
   }
   ErrorCode = result;
+  DamagedPictures = reader.DamagedPictures();
   tableBuilder_.reset();
   Reader = nullptr;
   tableStack_.clear();
@@ -1249,6 +1267,7 @@ bool TRFRTFReaderProperties::InsertParaMarker(Integer paraNo) {
     const TRFRTFListOverride97& o = *overrides[static_cast<std::size_t>(p.ListOverrideIndex)];
     const Integer level = p.ListLevel;
     if (o.ListIndex < 0 || o.ListIndex >= static_cast<Integer>(listStyleMap_.size()) || level < 0) return false;
+    if (ShowsNothing(*Reader->ListTable()[static_cast<std::size_t>(o.ListIndex)], level)) return false;
     const bool overridden = static_cast<Integer>(o.size()) > level;
     const TRFRTFListOverrideLevel97* ol = overridden ? &o[static_cast<std::size_t>(level)] : nullptr;
     marker.reset(TRFMarkerItemInfo::CreateMarker(CurData, listStyleMap_[static_cast<std::size_t>(o.ListIndex)],
@@ -1261,10 +1280,22 @@ bool TRFRTFReaderProperties::InsertParaMarker(Integer paraNo) {
   return true;
 }
 
+// Whether a paragraph at the level of the list has nothing to show before it (a heading of a word processor's
+// outline without numbers): it gets no marker.
+bool TRFRTFReaderProperties::ShowsNothing(const TRFRTFList97& list, Integer level) {
+  if (level >= static_cast<Integer>(list.size())) return false;
+  const TRFRTFListLevel97& source = *list[static_cast<std::size_t>(level)];
+  return source.NumberingKind == NoNumberKind && LevelLiteralText(source.LevelTextA).empty();
+}
+
 void TRFRTFReaderProperties::ConvertLevel(const TRFRTFListLevel97& source, TRFListLevel& level) const {
   level.ListType = ListTypeOf(source.NumberingKind);
   AnsiString second;
   LevelFormats(source.LevelTextA, level.FormatString, second);
+  if (source.NumberingKind == NoNumberKind) {
+    level.ListType = rflstBullet;
+    level.FormatString = LevelLiteralText(source.LevelTextA);
+  }
   level.FormatStringW.clear();
   const auto& fonts = Reader->FontTable();
   const std::size_t fontIndex = static_cast<std::size_t>(std::max<Integer>(source.MarkerFontIndex, 0));
@@ -1320,8 +1351,9 @@ bool TRFRTFReaderProperties::ListMatches(const TRFRTFList97& list, TRFListInfo& 
       if (have.FormatStringW != want.FormatStringW) return false;
     } else if (want.ListType != rflstPicture && want.ListType != rflstImageList &&
                want.ListType != rflstImageListCounter) {
-      if (want.ListType == rflstBullet && want.FormatString.size() == 1 && source.LevelTextW.size() == 2) {
-        first = second = want.FormatString;  // a symbol-font bullet
+      if (source.NumberingKind == NoNumberKind ||
+          (want.ListType == rflstBullet && want.FormatString.size() == 1 && source.LevelTextW.size() == 2)) {
+        first = second = want.FormatString;  // a level without a number, a symbol-font bullet
       }
       if (have.FormatString != first && have.FormatString != second) return false;
     }

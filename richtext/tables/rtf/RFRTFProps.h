@@ -78,7 +78,8 @@ class TRFRTFCustomMarkerProperties {
  public:
   TRFRTFCustomMarkerProperties() = default;
   virtual ~TRFRTFCustomMarkerProperties() = default;
-  Integer NumberingKind = 0;  // 0 none, 1 decimal, 2/3 lower/upper letters, 4/5 lower/upper roman, 6 bullet
+  // 0 none, 1 decimal, 2/3 lower/upper letters, 4/5 lower/upper roman, 6 bullet, 7 no number (a list level's text only)
+  Integer NumberingKind = 0;
   Integer MarkerFontIndex = -1;
   Integer MarkerIndentTw = 0, MarkerSpaceTw = 0;
   Integer StartValue = 0;
@@ -304,6 +305,10 @@ class TRFRTFReaderProperties : public TPersistent {
   bool Aborted = false;
   Integer FirstInsertedIndex = -1;
   Integer InsertedCount = 0;
+  // Pictures whose data could not be read, left out.
+  Integer DamagedPictures = 0;
+  // The warning of the last reading ("2 damaged pictures left out"), empty when there is none.
+  AnsiString Warning() const;
   // Documents that receive the header and the footer (cleared when a reading starts); none by default.
   TCustomRFData* HeaderData = nullptr;
   TCustomRFData* FooterData = nullptr;
@@ -385,6 +390,7 @@ class TRFRTFReaderProperties : public TPersistent {
   // lists
   bool InsertParaMarker(Integer paraNo);
   void MakeListStyles();
+  static bool ShowsNothing(const TRFRTFList97& list, Integer level);
   void ConvertLevel(const TRFRTFListLevel97& source, TRFListLevel& level) const;
   bool ListMatches(const TRFRTFList97& list, TRFListInfo& style) const;
   Integer OldStyleListStyle();
