@@ -27,6 +27,10 @@ const char* FamilyEmit(Byte pitchAndFamily) {
   }
 }
 
+// The default character set means the reader's own code page to other programs (UTF-8 to most on Linux);
+// its characters are written in the document's, Windows-1252, and the font table says so.
+Byte WrittenCharset(Byte charset) { return charset == DEFAULT_CHARSET ? Byte{ANSI_CHARSET} : charset; }
+
 class RtfWriter {
  public:
   explicit RtfWriter(const RichText& text) : text_(text) {}
@@ -37,7 +41,7 @@ class RtfWriter {
     for (const auto& [key, index] : fonts_) {
       out_ += "{\\f" + std::to_string(index) + FamilyEmit(std::get<2>(key));
       if (std::get<2>(key) & 3) out_ += "\\fprq" + std::to_string(std::get<2>(key) & 3);
-      out_ += "\\fcharset" + std::to_string(std::get<1>(key)) + ' ';
+      out_ += "\\fcharset" + std::to_string(WrittenCharset(std::get<1>(key))) + ' ';
       AppendEscaped(std::get<0>(key));
       out_ += ";}";
     }

@@ -214,6 +214,15 @@ TEST(RtfWriter, WritesWhatOtherProgramsRead) {
   retest::ExpectSameDocument(t, Read(rtf));
 }
 
+// A font of the default character set (the form's font) has its characters written as Windows-1252 bytes: the
+// font table names that set, which other programs would read in a code page of their own.
+TEST(RtfWriter, AFontOfTheDefaultSetIsNamedForTheBytesWritten) {
+  RichText t = Read("{\\rtf1{\\fonttbl{\\f0\\fcharset1 Tahoma;}}\\f0 Gr\\'fc\\'dfe \\u321?}");
+  std::string rtf = WriteRtf(t, 0, t.Length());
+  EXPECT_NE(rtf.find("{\\fonttbl{\\f0\\fnil\\fcharset0 Tahoma;}}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("Gr\\'fc\\'dfe \\u321?"), std::string::npos) << rtf;
+}
+
 TEST(RtfWriter, SelectionRoundTripsIncludingAParagraphEnd) {
   RichText t = Read("{\\rtf1\\qc one\\par\\pard two\\par three}");
   for (auto [from, to] : {std::pair{0, 4}, std::pair{0, 3}, std::pair{2, 6}, std::pair{4, 13}}) {
