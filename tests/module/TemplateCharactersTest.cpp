@@ -5,6 +5,7 @@
 #include "data/memtable/UmtMemTable.h"
 #include "dragdrop/IDragDrop.h"
 #include "module/forms/UFunction1.h"
+#include "module/forms/core/UPlaceholders.h"
 #include "platform/controls/ComCtrls.h"
 #include "platform/controls/RichEdit.h"
 #include "platform/controls/StdCtrls.h"
@@ -34,15 +35,17 @@ namespace {
 struct TScript {
   const char* name;
   const char16_t* text;
+  const char* rtf;  // how the template file and the footer write it
 };
 
+// Windows-1252 is written as its bytes, as hosts and stored templates know it; the rest as \u words.
 const TScript Scripts[] = {
-    {"Windows-1252", u"Grüße „Maß“ – Œuvre 5 € ½"},
-    {"other Latin", u"Łukasz Dvořák, Őz Ğ"},
-    {"Cyrillic", u"Жёлтый щит"},
-    {"Greek", u"Ωμέγα λόγος"},
-    {"CJK", u"中文 かな 한글"},
-    {"outside the BMP", u"a😀b 𝄞"},
+    {"Windows-1252", u"Grüße „Maß“ – Œuvre 5 € ½", "Gr\\'fc\\'dfe \\'84Ma\\'df\\'93 \\'96 \\'8cuvre 5 \\'80 \\'bd"},
+    {"other Latin", u"Łukasz Dvořák, Őz Ğ", "\\u321?ukasz Dvo\\u345?\\'e1k, \\u336?z \\u286?"},
+    {"Cyrillic", u"Жёлтый щит", "\\u1046?\\u1105?\\u1083?\\u1090?\\u1099?\\u1081? \\u1097?\\u1080?\\u1090?"},
+    {"Greek", u"Ωμέγα λόγος", "\\u937?\\u956?\\u941?\\u947?\\u945? \\u955?\\u972?\\u947?\\u959?\\u962?"},
+    {"CJK", u"中文 かな 한글", "\\u20013?\\u25991? \\u12363?\\u12394? \\u-10916?\\u-20992?"},
+    {"outside the BMP", u"a😀b 𝄞", "a\\u-10179?\\u-8704?b \\u-10188?\\u-8930?"},
 };
 
 std::string Utf8(std::u16string_view text) {
@@ -223,16 +226,34 @@ TEST_F(TemplateCharacters, EveryWayInLeavesEveryCharacterInEveryWayOut) {
 
       PressKey(VK_F3);
       ASSERT_FALSE(form_->Visible());
-      EXPECT_EQ(ReadChars(FileBytes(TFFunction1::FilesFolder() + "_TAVOCDLL.RTF")), templ);
+      const std::string file = FileBytes(TFFunction1::FilesFolder() + "_TAVOCDLL.RTF");
+      EXPECT_EQ(ReadChars(file), templ);
+      EXPECT_NE(file.find(script.rtf), std::string::npos) << file;
       ASSERT_TRUE(form_->LocateKey("RTFFOOT"));
       const std::string footer = form_->MapKM()->FieldByName("ValueA")->AsString();
       EXPECT_EQ(ReadChars(footer), u"Alt: " + text + u" " + text + way.addedWritten);
+      EXPECT_NE(footer.find(script.rtf), std::string::npos) << footer;
       footers_.push_back({std::string(way.name) + ", " + script.name, footer});
       DeleteFile(TFFunction1::FilesFolder() + "_TAVOCDLL.RTF");
       DeleteFile(form_->Store()->FileName());
     }
   }
   ExpectPeerReadsTheFootersAlike();
+}
+
+// The search goes on right behind an inserted footer of several paragraphs: each "[Originaltext]" gets it, the
+// footer's own characters and placeholders included, wherever it stands.
+TEST_F(TemplateCharacters, EveryOriginaltextGetsTheWholeFooter) {
+  TStringStream templ(ForeignRtf(u"[Originaltext][Originaltext] \u0416 [Originaltext]"));
+  form_->PH->LoadFromStream(&templ);
+  TStringStream footer(
+      "{\\rtf1\\ansi\\uc1 \\u321?ukasz\\par Dvo\\u345?\\'e1k\\par [Summe total Netto] \\u-10179?\\u-8704?\\par}");
+  TRichTemplateEditor editor(form_->PH);
+  TPlaceholderTexts values;
+  values[7] = "5.000,00";
+  ReplacePlaceholders(editor, values, footer);
+  const std::u16string inserted = u"\u0141ukasz\rDvo\u0159\u00E1k\r5.000,00 \U0001F600";
+  EXPECT_EQ(EditorChars(), inserted + inserted + u" \u0416 " + inserted);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/gui/Gdi.h"
 
+#include <QString>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -221,6 +222,17 @@ TEST(RtfWriter, AFontOfTheDefaultSetIsNamedForTheBytesWritten) {
   std::string rtf = WriteRtf(t, 0, t.Length());
   EXPECT_NE(rtf.find("{\\fonttbl{\\f0\\fnil\\fcharset0 Tahoma;}}"), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("Gr\\'fc\\'dfe \\u321?"), std::string::npos) << rtf;
+}
+
+// The UTF-8 text of a document: Qt's encoder is the oracle; half a pair of units gives U+FFFD.
+TEST(RtfWriter, Utf8TextHoldsEveryCharacter) {
+  RichText t = Read("{\\rtf1 Gr\\'fc\\'df \\u321?\\u1046?\\u20013?\\u-10179?\\u-8704?\\par \\'80 \\u-10179?x}");
+  ASSERT_EQ(t.Chars(), u"Gr\u00FC\u00DF \u0141\u0416\u4E2D\U0001F600\r\u20AC \xD83Dx");
+  EXPECT_EQ(WriteUtf8Text(t, 0, t.Length()), QString::fromStdU16String(u"Gr\u00FC\u00DF \u0141\u0416\u4E2D\U0001F600\r\n\u20AC ")
+                                                     .toUtf8()
+                                                     .toStdString() +
+                                                 "\xEF\xBF\xBDx");
+  EXPECT_EQ(WriteUtf8Text(t, 8, 10), "\xF0\x9F\x98\x80");
 }
 
 TEST(RtfWriter, SelectionRoundTripsIncludingAParagraphEnd) {
