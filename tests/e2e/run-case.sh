@@ -376,6 +376,16 @@ Konterlatte 5 m M-D04')
     FLAT=$(tr -d '\r\n' <"$WORK/bin/_TAVOCDLL.RTF")
     case "$FLAT" in *"\\u937? \\'dcbernahme"*) ;; *) fail "saved template: $FLAT" ;; esac
     [ "$(printf '%s' "$FLAT" | grep -o bernahme | wc -l)" -eq 1 ] || fail "not once: $FLAT" ;;
+  characters)
+    # Characters outside Windows-1252 typed into the template editor (xdotool binds them to spare key codes for
+    # the moment of their key) are saved in the template as \u words and reach the footer written back whole.
+    start auftrag-bad.txt --expect-write
+    click "$WIN" $SETTINGSX $TABY; click "$WIN" $EDITX $EDITY; key "$WIN" ctrl+End
+    xdotool type --delay 100 --window "$WIN" -- ' aЖ😀€b' 2>>"$XLOG"; settle; key "$WIN" F3; finish
+    [ $RC -eq 0 ] || fail "hostsim $RC"
+    expect_out 'Steueranteil. aЖ😀€b'
+    FLAT=$(tr -d '\r\n' <"$WORK/bin/_TAVOCDLL.RTF")
+    case "$FLAT" in *" a\\u1046?\\u-10179?\\u-8704?\\'80b"*) ;; *) fail "saved template: $FLAT" ;; esac ;;
   esc)
     start auftrag-bad.txt --expect-nowrite; click "$WIN" $TICKX $ROW1; key "$WIN" Escape; finish
     [ $RC -eq 0 ] || fail "hostsim $RC"; expect_out "Bereich unverändert"
