@@ -80,8 +80,6 @@ std::vector<std::u16string> CodePoints(std::u16string_view text) {
 
 class TemplateCharacters : public StatementFormWriting {
  protected:
-  static constexpr const char* PreviousFooter = "Alt: ";
-
   // A shown form on its settings page whose template is "[Originaltext] ", the caret behind it in the focused
   // editor; the order's previous footer holds the script's text too.
   void OpenEditor(std::u16string_view text) {
