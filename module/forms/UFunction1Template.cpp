@@ -51,11 +51,10 @@ int TRichTemplateEditor::ReplaceSelection(const AnsiString& text) {
 }
 
 int TRichTemplateEditor::ReplaceSelectionRtf(TStream& rtf) {
-  const int start = edit_->SelStart();
-  const int before = edit_->GetTextLen() - edit_->SelLength();
   rtf.SetPosition(0);
   edit_->LoadFromStream(&rtf, true);
-  return start + (edit_->GetTextLen() - before);
+  // The caret stands behind the inserted text (the text length would count each paragraph end twice).
+  return edit_->SelStart();
 }
 
 void TFFunction1::InitTemplate() {

@@ -57,7 +57,12 @@ LRESULT RichEditor::Message(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_GETDLGCODE: return kDlgCode;
     case WM_KEYDOWN: KeyDown(static_cast<UINT>(wParam)); return 0;
-    case WM_CHAR: Char(static_cast<UINT>(wParam & 0xFF)); return 0;
+    case WM_CHAR: Char(Cp1252ToUnicode(static_cast<unsigned char>(wParam & 0xFF))); return 0;
+    // Characters outside Windows-1252 come as code points; the probe asks whether the window takes them.
+    case WM_UNICHAR:
+      if (wParam == UNICODE_NOCHAR) return TRUE;
+      Char(static_cast<char32_t>(wParam));
+      return FALSE;
     case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: {
       if (GetFocus() != hwnd_) SetFocus(hwnd_);
       int cp = CharFromPos(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});

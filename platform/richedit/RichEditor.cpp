@@ -42,6 +42,9 @@ char16_t Fold(char16_t c) {
 
 bool KeyDown(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
+
 LRESULT RichEditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* editor = static_cast<RichEditor*>(GetProp(hwnd, kEditorProp));
   if (!editor) {
@@ -93,8 +96,8 @@ RichEditor::~RichEditor() {
 // ---- selection -------------------------------------------------------------------------------------------
 
 void RichEditor::Select(int anchor, int active, bool keepTyping) {
-  anchor_ = std::clamp(anchor, 0, doc_.Length());
-  active_ = std::clamp(active, 0, doc_.Length());
+  anchor_ = CharBoundary(std::clamp(anchor, 0, doc_.Length()));
+  active_ = CharBoundary(std::clamp(active, 0, doc_.Length()));
   if (!keepTyping) {
     insertFormat_ = -1;
     if (!undo_.empty()) undo_.back().typing = false;
@@ -124,6 +127,25 @@ int RichEditor::WordEnd(int cp) const {
   while (cp < n && IsWordChar(s[static_cast<std::size_t>(cp)])) ++cp;
   while (cp < n && s[static_cast<std::size_t>(cp)] == u' ') ++cp;
   return cp;
+}
+
+int RichEditor::CharBoundary(int cp) const {
+  const std::u16string& s = doc_.Chars();
+  if (cp > 0 && cp < doc_.Length() && IsHighSurrogate(s[static_cast<std::size_t>(cp - 1)]) &&
+      IsLowSurrogate(s[static_cast<std::size_t>(cp)]))
+    return cp - 1;
+  return cp;
+}
+
+int RichEditor::CharBefore(int cp) const { return cp <= 0 ? 0 : CharBoundary(cp - 1); }
+
+int RichEditor::CharAfter(int cp) const {
+  if (cp >= doc_.Length()) return doc_.Length();
+  const std::u16string& s = doc_.Chars();
+  if (cp + 2 <= doc_.Length() && IsHighSurrogate(s[static_cast<std::size_t>(cp)]) &&
+      IsLowSurrogate(s[static_cast<std::size_t>(cp + 1)]))
+    return cp + 2;
+  return cp + 1;
 }
 
 // ---- editing -----------------------------------------------------------------------------------------------
@@ -685,10 +707,10 @@ void RichEditor::KeyDown(UINT vk) {
   switch (vk) {
     case VK_LEFT:
       if (!shift && anchor_ != active_) return MoveCaret(SelMin(), false);
-      return MoveCaret(ctrl ? WordStart(active_) : std::max(0, active_ - 1), shift);
+      return MoveCaret(ctrl ? WordStart(active_) : CharBefore(active_), shift);
     case VK_RIGHT:
       if (!shift && anchor_ != active_) return MoveCaret(SelMax(), false);
-      return MoveCaret(ctrl ? WordEnd(active_) : std::min(n, active_ + 1), shift);
+      return MoveCaret(ctrl ? WordEnd(active_) : CharAfter(active_), shift);
     case VK_UP: case VK_DOWN: case VK_PRIOR: case VK_NEXT: {
       goalX_ = keepGoal;
       int lines = vk == VK_UP ? -1 : vk == VK_DOWN ? 1 : 0;
@@ -714,7 +736,7 @@ void RichEditor::KeyDown(UINT vk) {
       if (shift && !ctrl) return static_cast<void>(SendMessage(hwnd_, WM_CUT, 0, 0));
       if (!CanModify()) return;
       if (anchor_ != active_) return DeleteRange(SelMin(), SelMax());
-      return DeleteRange(active_, ctrl ? WordEnd(active_) : std::min(n, active_ + 1));
+      return DeleteRange(active_, ctrl ? WordEnd(active_) : CharAfter(active_));
     case VK_INSERT:
       // The clipboard keys send their messages, so that a subclass sees every copy, cut and paste.
       if (ctrl) SendMessage(hwnd_, WM_COPY, 0, 0);
@@ -736,25 +758,31 @@ void RichEditor::KeyDown(UINT vk) {
   }
 }
 
-void RichEditor::Char(UINT ch) {
+void RichEditor::Char(char32_t ch) {
   if (!CanModify()) return;
   if (ch == 8) {
     if (anchor_ != active_) return DeleteRange(SelMin(), SelMax());
-    if (active_ > 0) DeleteRange(qz::KeyDown(VK_CONTROL) ? WordStart(active_) : active_ - 1, active_);
+    if (active_ > 0) DeleteRange(qz::KeyDown(VK_CONTROL) ? WordStart(active_) : CharBefore(active_), active_);
     return;
   }
   if (ch == '\r' || ch == '\n') {
     if (!multiLine_) return;
-    ch = '\r';
-  } else if (ch < 0x20 && ch != '\t') {
+    ch = kParaMark;
+  } else if ((ch < 0x20 && ch != '\t') || (ch >= 0xD800 && ch < 0xE000) || ch > 0x10FFFF) {
     return;
   }
-  if (Room() < 1) {
+  std::u16string units;
+  if (ch < 0x10000) {
+    units += static_cast<char16_t>(ch);
+  } else {
+    units += static_cast<char16_t>(0xD800 + ((ch - 0x10000) >> 10));
+    units += static_cast<char16_t>(0xDC00 + ((ch - 0x10000) & 0x3FF));
+  }
+  if (Room() < static_cast<int>(units.size())) {
     Command(EN_MAXTEXT);
     return;
   }
-  char16_t c = ch == '\r' ? kParaMark : Cp1252ToUnicode(static_cast<unsigned char>(ch));
-  ReplaceSelectionText(std::u16string_view(&c, 1), true, true);
+  ReplaceSelectionText(units, true, true);
 }
 
 // ---- notifications ----------------------------------------------------------------------------------------

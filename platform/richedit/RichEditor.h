@@ -36,6 +36,11 @@ class RichEditor {
   int InsertFormat() const;
   int WordStart(int cp) const;
   int WordEnd(int cp) const;
+  // The character boundaries around cp: a character outside the BMP is one pair of UTF-16 units.
+  int CharBefore(int cp) const;
+  int CharAfter(int cp) const;
+  // cp moved off the middle of a pair.
+  int CharBoundary(int cp) const;
 
   // ---- editing
   // Replaces [from, to) by a fragment and leaves the caret behind it.
@@ -87,7 +92,8 @@ class RichEditor {
 
   // ---- keyboard and mouse
   void KeyDown(UINT vk);
-  void Char(UINT ch);
+  // A typed character (a code point of any plane; 8 is Backspace).
+  void Char(char32_t ch);
   void MoveCaret(int cp, bool extend);
   int LineMove(int cp, int lines);
 

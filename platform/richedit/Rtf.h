@@ -34,5 +34,7 @@ std::u16string PlainTextChars(std::string_view text);
 std::string WriteRtf(const RichText& text, int from, int to);
 // Windows-1252 text of [from, to), paragraph marks as CR LF.
 AnsiString WritePlainText(const RichText& text, int from, int to);
+// UTF-8 text of [from, to), paragraph marks as CR LF; half a pair of units as U+FFFD.
+std::string WriteUtf8Text(const RichText& text, int from, int to);
 
 }  // namespace qz

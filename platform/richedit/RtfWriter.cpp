@@ -27,6 +27,10 @@ const char* FamilyEmit(Byte pitchAndFamily) {
   }
 }
 
+// The default character set means the reader's own code page to other programs (UTF-8 to most on Linux);
+// its characters are written in the document's, Windows-1252, and the font table says so.
+Byte WrittenCharset(Byte charset) { return charset == DEFAULT_CHARSET ? Byte{ANSI_CHARSET} : charset; }
+
 class RtfWriter {
  public:
   explicit RtfWriter(const RichText& text) : text_(text) {}
@@ -37,7 +41,7 @@ class RtfWriter {
     for (const auto& [key, index] : fonts_) {
       out_ += "{\\f" + std::to_string(index) + FamilyEmit(std::get<2>(key));
       if (std::get<2>(key) & 3) out_ += "\\fprq" + std::to_string(std::get<2>(key) & 3);
-      out_ += "\\fcharset" + std::to_string(std::get<1>(key)) + ' ';
+      out_ += "\\fcharset" + std::to_string(WrittenCharset(std::get<1>(key))) + ' ';
       AppendEscaped(std::get<0>(key));
       out_ += ";}";
     }
@@ -215,12 +219,44 @@ class RtfWriter {
   bool ansiFont_ = true;
 };
 
+void AppendUtf8(std::string& out, char32_t c) {
+  const int tail = c < 0x80 ? 0 : c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+  static constexpr unsigned char lead[] = {0x00, 0xC0, 0xE0, 0xF0};
+  out += static_cast<char>(lead[tail] | (c >> (6 * tail)));
+  for (int k = tail - 1; k >= 0; --k) out += static_cast<char>(0x80 | ((c >> (6 * k)) & 0x3F));
+}
+
 }  // namespace
 
 std::string WriteRtf(const RichText& text, int from, int to) {
   if (from <= 0 && to >= text.Length()) return RtfWriter(text).Write();
   RichText part = text.Slice(from, to);
   return RtfWriter(part).Write();
+}
+
+std::string WriteUtf8Text(const RichText& text, int from, int to) {
+  from = std::clamp(from, 0, text.Length());
+  to = std::clamp(to, from, text.Length());
+  const std::u16string& chars = text.Chars();
+  std::string out;
+  for (int cp = from; cp < to; ++cp) {
+    char32_t c = chars[static_cast<std::size_t>(cp)];
+    if (c == kParaMark) {
+      out += "\r\n";
+      continue;
+    }
+    if (c >= 0xD800 && c < 0xE000) {
+      const char16_t low = cp + 1 < to ? chars[static_cast<std::size_t>(cp + 1)] : 0;
+      if (c < 0xDC00 && low >= 0xDC00 && low < 0xE000) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00u);
+        ++cp;
+      } else {
+        c = 0xFFFD;
+      }
+    }
+    AppendUtf8(out, c);
+  }
+  return out;
 }
 
 AnsiString WritePlainText(const RichText& text, int from, int to) {

@@ -376,6 +376,20 @@ Konterlatte 5 m M-D04')
     FLAT=$(tr -d '\r\n' <"$WORK/bin/_TAVOCDLL.RTF")
     case "$FLAT" in *"\\u937? \\'dcbernahme"*) ;; *) fail "saved template: $FLAT" ;; esac
     [ "$(printf '%s' "$FLAT" | grep -o bernahme | wc -l)" -eq 1 ] || fail "not once: $FLAT" ;;
+  characters)
+    # Characters outside Windows-1252 in the template editor: "ж" typed on a Russian keymap (a key of its own, so
+    # no spare key code is raced), "😀€b" pasted from another program (xclip). The saved template holds them as
+    # \u words (the "€" as its Windows-1252 byte) and the footer written back holds them whole.
+    command -v xclip >/dev/null || fail "xclip missing (tools/install-deps)"
+    start auftrag-bad.txt --expect-write
+    click "$WIN" $SETTINGSX $TABY; click "$WIN" $EDITX $EDITY; key "$WIN" ctrl+End
+    setxkbmap ru || fail "setxkbmap ru"; key "$WIN" Cyrillic_zhe; setxkbmap de || fail "setxkbmap de"
+    printf '😀€b' | xclip -selection clipboard -t UTF8_STRING >/dev/null 2>>"$XLOG"; key "$WIN" ctrl+v
+    key "$WIN" F3; finish
+    [ $RC -eq 0 ] || fail "hostsim $RC"
+    expect_out 'Steueranteil.ж😀€b'
+    FLAT=$(tr -d '\r\n' <"$WORK/bin/_TAVOCDLL.RTF")
+    case "$FLAT" in *"Steueranteil.\\u1078?\\u-10179?\\u-8704?\\'80b"*) ;; *) fail "saved template: $FLAT" ;; esac ;;
   esc)
     start auftrag-bad.txt --expect-nowrite; click "$WIN" $TICKX $ROW1; key "$WIN" Escape; finish
     [ $RC -eq 0 ] || fail "hostsim $RC"; expect_out "Bereich unverändert"

@@ -421,6 +421,14 @@ class RichEditKeys : public RichEditWindow {
     SimulateKey(edit_, vk, true);
     SimulateKey(edit_, vk, false);
     SimulateKey(edit_, modifier, false);
+    Pump();
+  }
+  void Press(UINT vk) {
+    SimulateKey(edit_, vk, true);
+    SimulateKey(edit_, vk, false);
+    Pump();
+  }
+  void Pump() {
     MSG m;
     while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&m);
@@ -490,6 +498,50 @@ TEST_F(RichEditKeys, PasteTakesRtfFirstAndReadOnlyOnlyCopies) {
   EXPECT_EQ(DesktopText(), "plain");
   Chord(VK_CONTROL, VK_INSERT);
   EXPECT_EQ(DesktopText(), "aF") << "read-only copies";
+}
+
+// Keys whose text lies outside Windows-1252 reach the window as WM_UNICHAR (it answers the probe) and are
+// typed as they are; a character outside the BMP is one character to the caret keys, Backspace and Delete. The
+// RTF holds what Windows-1252 lacks as \u words with a "?" for readers without Unicode, the rest as before.
+TEST_F(RichEditKeys, TypesEveryCharacterAndKeepsAPairWhole) {
+  SetFocus(edit_);
+  EXPECT_EQ(Send(WM_UNICHAR, UNICODE_NOCHAR), TRUE);
+  for (const char16_t* typed : {u"a", u"\u0416", u"\U0001F600", u"\u20AC", u"\u4E2D", u"b"}) {
+    SimulateKey(edit_, 'A', true, WideString(typed));
+    SimulateKey(edit_, 'A', false);
+  }
+  Pump();
+  Send(WM_UNICHAR, 0xD83D);    // half a pair
+  Send(WM_UNICHAR, 0x110000);  // no code point
+  EXPECT_EQ(Chars(), u"a\u0416\U0001F600\u20AC\u4E2Db");
+  const std::string rtf = SaveRtf();
+  EXPECT_NE(rtf.find("a\\u1046?\\u-10179?\\u-8704?\\'80\\u20013?b"), std::string::npos) << rtf;
+  EXPECT_EQ(Text(), "a???\x80?b") << "the 8-bit text: \"?\" for each unit Windows-1252 lacks, positions kept";
+
+  const struct {
+    UINT vk;
+    int from;
+    CHARRANGE after;
+  } moves[] = {{VK_LEFT, 4, {2, 2}}, {VK_RIGHT, 2, {4, 4}}, {VK_LEFT, 2, {1, 1}}, {VK_RIGHT, 4, {5, 5}}};
+  for (const auto& m : moves) {
+    SetSel(m.from, m.from);
+    Press(m.vk);
+    CHARRANGE r;
+    Send(EM_EXGETSEL, 0, &r);
+    EXPECT_EQ(r.cpMin, m.after.cpMin) << "key " << m.vk << " from " << m.from;
+  }
+  SetSel(3, 3);  // inside the pair: the caret goes in front of it
+  CHARRANGE r;
+  Send(EM_EXGETSEL, 0, &r);
+  EXPECT_EQ(r.cpMin, 2);
+  SetSel(4, 4);
+  Send(WM_CHAR, 8);
+  EXPECT_EQ(Chars(), u"a\u0416\u20AC\u4E2Db");
+  Send(EM_UNDO);
+  EXPECT_EQ(Chars(), u"a\u0416\U0001F600\u20AC\u4E2Db");
+  SetSel(2, 2);
+  Send(WM_KEYDOWN, VK_DELETE);
+  EXPECT_EQ(Chars(), u"a\u0416\u20AC\u4E2Db");
 }
 
 // A cut while another window holds the clipboard open puts nothing out and keeps the selection.

@@ -4,6 +4,7 @@
 
 #include "platform/gui/Gdi.h"
 
+#include <QString>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -212,6 +213,26 @@ TEST(RtfWriter, WritesWhatOtherProgramsRead) {
   EXPECT_NE(rtf.find("\\{\\}\\\\"), std::string::npos);
   for (char c : rtf) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "7-bit output";
   retest::ExpectSameDocument(t, Read(rtf));
+}
+
+// A font of the default character set (the form's font) has its characters written as Windows-1252 bytes: the
+// font table names that set, which other programs would read in a code page of their own.
+TEST(RtfWriter, AFontOfTheDefaultSetIsNamedForTheBytesWritten) {
+  RichText t = Read("{\\rtf1{\\fonttbl{\\f0\\fcharset1 Tahoma;}}\\f0 Gr\\'fc\\'dfe \\u321?}");
+  std::string rtf = WriteRtf(t, 0, t.Length());
+  EXPECT_NE(rtf.find("{\\fonttbl{\\f0\\fnil\\fcharset0 Tahoma;}}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("Gr\\'fc\\'dfe \\u321?"), std::string::npos) << rtf;
+}
+
+// The UTF-8 text of a document: Qt's encoder is the oracle; half a pair of units gives U+FFFD.
+TEST(RtfWriter, Utf8TextHoldsEveryCharacter) {
+  RichText t = Read("{\\rtf1 Gr\\'fc\\'df \\u321?\\u1046?\\u20013?\\u-10179?\\u-8704?\\par \\'80 \\u-10179?x}");
+  ASSERT_EQ(t.Chars(), u"Gr\u00FC\u00DF \u0141\u0416\u4E2D\U0001F600\r\u20AC \xD83Dx");
+  EXPECT_EQ(WriteUtf8Text(t, 0, t.Length()), QString::fromStdU16String(u"Gr\u00FC\u00DF \u0141\u0416\u4E2D\U0001F600\r\n\u20AC ")
+                                                     .toUtf8()
+                                                     .toStdString() +
+                                                 "\xEF\xBF\xBDx");
+  EXPECT_EQ(WriteUtf8Text(t, 8, 10), "\xF0\x9F\x98\x80");
 }
 
 TEST(RtfWriter, SelectionRoundTripsIncludingAParagraphEnd) {

@@ -119,9 +119,12 @@ void PrintIndented(const AnsiString& text) {
     if (!line.empty()) Print("  " + line);
 }
 
-AnsiString RtfPlainText(const AnsiString& rtf) {
+// The footer's characters, each line indented, in the terminal's UTF-8: they may hold what Windows-1252 lacks.
+void PrintFooterText(const AnsiString& rtf) {
   ReadResult read = ReadRtf(rtf, CharFormat());
-  return WritePlainText(read.text, 0, read.text.Length());
+  for (const AnsiString& line : SplitString(WriteUtf8Text(read.text, 0, read.text.Length()), "\r\n"))
+    if (!line.empty()) std::cout << "  " << line << '\n';
+  std::cout << std::flush;
 }
 
 struct TCheck {
@@ -144,7 +147,7 @@ bool ReportResult(TExchangeTable& sent, TExchangeTable& back, bool compressed, b
     Print("RTFFOOT als RTF:");
     PrintIndented(*footer->ValueA);
     Print("RTFFOOT als Text:");
-    PrintIndented(RtfPlainText(*footer->ValueA));
+    PrintFooterText(*footer->ValueA);
   } else {
     Print("RTFFOOT: (fehlt)");
   }
