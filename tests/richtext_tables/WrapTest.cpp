@@ -212,11 +212,13 @@ class Wrap : public TableFixture {
     Application->ProcessMessages();
   }
   // The text typed key by key at the end of the editor's only paragraph: after every key the editor holds what
-  // was typed, the lines follow the rule, and the caret stands after the last character on the last line.
+  // was typed, the lines follow the rule, and the caret stands after the last character on the last line; a
+  // space moves it right by the space's width, at most to the line's right edge.
   void TypeAndCheck(TCustomRichFlowEdit* editor, Integer styleNo, const std::u16string& t) {
     TRFEditRFData* doc = editor->EditData();
     std::u16string typed;
     for (char16_t c : t) {
+      const Integer before = doc->CharEnds->Get(doc->CaretPosIndex)->X;
       Type(c);
       typed += c;
       SCOPED_TRACE("typed [" + Utf8(typed) + "] width " + std::to_string(doc->TextWidth()));
@@ -227,6 +229,10 @@ class Wrap : public TableFixture {
       for (int i = 0; i <= doc->CaretDrawItemNo; ++i) line += doc->DrawItems()->GetItems(i)->FromNewLine;
       EXPECT_EQ(line, static_cast<int>(shown.size()) - 1) << "the caret's line";
       EXPECT_EQ(doc->GetOffsetInCurItem(), static_cast<int>(typed.size()) + 1);
+      if (c == u' ') {
+        EXPECT_EQ(doc->CharEnds->Get(doc->CaretPosIndex)->X,
+                  std::min(before + Measure(styleNo, u" "), doc->GetLeftMargin() + doc->TextWidth()));
+      }
     }
   }
 
