@@ -61,18 +61,23 @@ TEST_F(Formatting, BreaksLinesAtSpacesAndCutsLongWords) {
   }
 }
 
-TEST_F(Formatting, UnicodeTextBreaksByTheBreakTable) {
-  style_.TextStyles()->GetItem(0)->Unicode = true;
+// ANSI and Unicode items break alike, by the break table: after a hyphen, and, where a space stands, after it.
+TEST_F(Formatting, TextBreaksByTheBreakTableInAnsiAndUnicodeItems) {
   Columns(12);
   doc_.Flags = dfUseStylePPI | dfTrimSpaces;
-  Add("well-known words here");
-  Format();
-  ASSERT_TRUE(doc_.GetItem(0)->IsUnicode());
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"well-known ", "words here"}));
-  doc_.Clear();
-  Add("self-explanatory");
-  Format();
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"self-", "explanatory"}));
+  for (bool unicode : {false, true}) {
+    SCOPED_TRACE(unicode ? "Unicode" : "ANSI");
+    style_.TextStyles()->GetItem(0)->Unicode = unicode;
+    doc_.Clear();
+    Add("well-known words here");
+    Format();
+    ASSERT_EQ(doc_.GetItem(0)->IsUnicode(), unicode);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"well-known ", "words here"}));
+    doc_.Clear();
+    Add("self-explanatory");
+    Format();
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"self-", "explanatory"}));
+  }
 }
 
 TEST_F(Formatting, AMillionCharactersWithoutASpaceAreCutLineByLine) {
