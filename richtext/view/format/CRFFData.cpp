@@ -139,7 +139,8 @@ constexpr char16_t kSoftHyphen = 0xAD;
 // that does not give one unit per byte (a double-byte code page), ASCII as it is and other bytes as letters.
 std::u16string RFBreakChars(std::string_view text, unsigned codePage) {
   std::u16string chars(text.size(), u'a');
-  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const bool ascii =
+      std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   const AnsiString raw = ascii ? AnsiString() : RFAnsiToRawUnicode(codePage, text);
   if (!ascii && raw.size() == 2 * text.size()) {
     std::memcpy(chars.data(), raw.data(), raw.size());
@@ -162,7 +163,8 @@ void RFJustifyLine(TRFDrawLines* drawItems, const TRFItemList* items, int first,
   while (start > first && items->GetItem(drawItems->GetItems(start)->ItemNo)->StyleNo != rfsTab) --start;
   // Spaces hanging at the line's end take no share.
   int end = last;
-  while (end > start && drawItems->GetItems(end)->Width == 0 && BeginsWithSpace(drawItems->GetItems(end), items)) --end;
+  while (end > start && drawItems->GetItems(end)->Width == 0 && BeginsWithSpace(drawItems->GetItems(end), items))
+    --end;
   int count = 0;
   for (int i = start + 1; i <= end; ++i) count += BeginsWithSpace(drawItems->GetItems(i), items);
   for (int i = start + 1; i <= last; ++i) {

@@ -85,9 +85,9 @@ int RFFitByInterpolation(int n, Integer room, const std::function<Integer(int)>&
 // first Shown take room. The spaces after the last word that goes on the line hang in it (at no width when
 // trimming), so a space never carries its word to the next line; the line breaks at the last opportunity of
 // the break table (RFFindLineBreak) before the first character that does not go on it. Without one, a line
-// that holds pieces already takes nothing (Next 0) and leads its spaces only; an empty line cuts the text
-// where it stops fitting, at least one character. Hung: the piece's trailing spaces all stand outside Shown.
-// Spaces hang up to limit characters (the line's character limit).
+// that holds pieces already takes only the spaces the text begins with, or nothing (Next 0); an empty line
+// cuts the text where it stops fitting, at least one character. Spaces hang up to limit characters (the
+// line's character limit). Hung: the piece's trailing spaces all stand outside Shown.
 struct TRFLineCut {
   int Next, Shown;
   bool Hung;
