@@ -275,6 +275,31 @@ TEST_F(RFPrintTest, KeepOptionsMoveTheBreakBack) {
   EXPECT_EQ(Data()->Pages->GetPage(1)->FirstDrawItem, plain);
 }
 
+// Paragraphs whose last word ends ever closer to the right margin, in steps narrower than a space: with a space
+// after that word each prints on as many lines, and the pages break at the same paragraphs, as without it.
+TEST_F(RFPrintTest, ASpaceEndingAParagraphNeverAddsALineOnPaper) {
+  auto layout = [&](const char* end) {
+    source_->Clear();
+    std::string words;
+    for (int i = 0; i < 9; ++i) words += "Drucken ";
+    for (int k = 1; k <= 60; ++k) source_->AddTextNL(words + std::string(k, 'i') + end, 0, 0, 0);
+    print_->AssignSource(source_);
+    const int pages = print_->FormatPages();
+    std::vector<int> lines(static_cast<std::size_t>(Data()->ItemCount()), 0), pageStarts;
+    for (int i = 0; i < Data()->DrawItems()->Count(); ++i)
+      lines[static_cast<std::size_t>(Data()->DrawItems()->GetItems(i)->ItemNo)] +=
+          Data()->DrawItems()->GetItems(i)->FromNewLine;
+    for (int p = 1; p < pages; ++p)
+      pageStarts.push_back(Data()->DrawItems()->GetItems(Data()->Pages->GetPage(p)->FirstDrawItem)->ItemNo);
+    return std::pair(lines, pageStarts);
+  };
+  const auto [plainLines, plainPages] = layout("");
+  ASSERT_GT(*std::max_element(plainLines.begin(), plainLines.end()), 1) << "the paragraphs wrap";
+  const auto [spacedLines, spacedPages] = layout(" ");
+  EXPECT_EQ(spacedLines, plainLines);
+  EXPECT_EQ(spacedPages, plainPages);
+}
+
 TEST_F(RFPrintTest, APrintedPageSavesAsRFFOfItsLines) {
   Lines(150);
   print_->AssignSource(source_);

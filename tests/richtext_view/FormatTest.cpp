@@ -30,12 +30,14 @@ TEST_F(Formatting, BreaksLinesAtSpacesAndCutsLongWords) {
   } cases[] = {
       {"The quick brown fox jumps over the lazy dog", 20, 0, 0, {"The quick brown fox ", "jumps over the lazy ", "dog"}},
       {"The quick brown fox jumps over the lazy dog", 20, dfTrimSpaces, 0,
-       {"The quick brown fox", "jumps over the lazy", "dog"}},
+       {"The quick brown fox ", "jumps over the lazy ", "dog"}},
+      {"The quick brown fox  jumps", 19, dfTrimSpaces, 0, {"The quick brown fox  ", "jumps"}},
+      {"aaaa ", 4, dfTrimSpaces, 0, {"aaaa "}},
       {"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOP", 20, 0, 0, {"abcdefghijklmnopqrst", "uvwxyzABCDEFGHIJKLMN", "OP"}},
       {"short", 20, 0, 0, {"short"}},
       {"", 20, 0, 0, {""}},
       {"aaaa bbbb cccc", 4, 0, 0, {"aaaa ", "bbbb ", "cccc"}},
-      {"aaaa bbbb cccc", 4, dfTrimSpaces, 0, {"aaaa", "bbbb", "cccc"}},
+      {"aaaa bbbb cccc", 4, dfTrimSpaces, 0, {"aaaa ", "bbbb ", "cccc"}},
       {"abcdefghijkl", 40, 0, 5, {"abcde", "fghij", "kl"}},
       {"x", 0, 0, 0, {"x"}},  // a line that takes no character takes one
   };
@@ -49,25 +51,33 @@ TEST_F(Formatting, BreaksLinesAtSpacesAndCutsLongWords) {
     Format();
     EXPECT_EQ(Lines(), c.lines);
     for (int i = 0; i < doc_.DrawItems()->Count(); ++i) {
-      EXPECT_EQ(Draw(i)->Width, Draw(i)->Length * cw_);
+      // trimmed, the spaces that end a line hang in it at no width
+      const std::string& line = c.lines[static_cast<std::size_t>(i)];
+      const std::size_t shown = c.flags & dfTrimSpaces ? line.find_last_not_of(' ') + 1 : line.size();
+      EXPECT_EQ(Draw(i)->Width, static_cast<Integer>(shown) * cw_);
       EXPECT_EQ(Draw(i)->Left, doc_.Margin);
       EXPECT_EQ(Draw(i)->Top, doc_.Margin + i * lineHeight_);
     }
   }
 }
 
-TEST_F(Formatting, UnicodeTextBreaksByTheBreakTable) {
-  style_.TextStyles()->GetItem(0)->Unicode = true;
+// ANSI and Unicode items break alike, by the break table: after a hyphen, and, where a space stands, after it.
+TEST_F(Formatting, TextBreaksByTheBreakTableInAnsiAndUnicodeItems) {
   Columns(12);
   doc_.Flags = dfUseStylePPI | dfTrimSpaces;
-  Add("well-known words here");
-  Format();
-  ASSERT_TRUE(doc_.GetItem(0)->IsUnicode());
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"well-known", "words here"}));
-  doc_.Clear();
-  Add("self-explanatory");
-  Format();
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"self-", "explanatory"}));
+  for (bool unicode : {false, true}) {
+    SCOPED_TRACE(unicode ? "Unicode" : "ANSI");
+    style_.TextStyles()->GetItem(0)->Unicode = unicode;
+    doc_.Clear();
+    Add("well-known words here");
+    Format();
+    ASSERT_EQ(doc_.GetItem(0)->IsUnicode(), unicode);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"well-known ", "words here"}));
+    doc_.Clear();
+    Add("self-explanatory");
+    Format();
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"self-", "explanatory"}));
+  }
 }
 
 TEST_F(Formatting, AMillionCharactersWithoutASpaceAreCutLineByLine) {
@@ -85,7 +95,7 @@ TEST_F(Formatting, TrimmedSpaceIsNotShownOnTheNextLine) {
   doc_.Flags = dfUseStylePPI | dfTrimSpaces;
   Add("alpha beta");
   Format();
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"alpha", "beta"}));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"alpha ", "beta"}));
   EXPECT_EQ(Draw(0)->Width, 5 * cw_);
   EXPECT_EQ(Draw(1)->Offs, 7);
 }
@@ -109,7 +119,7 @@ TEST_F(Formatting, AlignmentAndJustification) {
   doc_.Flags = dfUseStylePPI | dfTrimSpaces;
   Add("aa bb cc dd ee ff gg hh");
   Format();
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"aa| bb| cc| dd| ee| ff| gg", "hh"}));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"aa| bb| cc| dd| ee| ff| gg| ", "hh"}));
   const Integer right = doc_.Margin + 22 * cw_;
   Integer spread = 0;
   for (int i = 0; i < 7; ++i) {
@@ -121,8 +131,9 @@ TEST_F(Formatting, AlignmentAndJustification) {
   EXPECT_EQ(spread, 2 * cw_);
   EXPECT_EQ(Draw(0)->SpaceBefore, 0);
   EXPECT_EQ(Draw(6)->Left + Draw(6)->Width, right);
-  EXPECT_EQ(Draw(7)->Left, doc_.Margin);  // the last line stays left
-  EXPECT_EQ(Draw(7)->SpaceBefore, 0);
+  EXPECT_EQ(Draw(7)->Width, 0);  // the space before "hh" hangs, taking no share
+  EXPECT_EQ(Draw(8)->Left, doc_.Margin);  // the last line stays left
+  EXPECT_EQ(Draw(8)->SpaceBefore, 0);
 }
 
 TEST_F(Formatting, LineSpacingKinds) {
@@ -173,7 +184,7 @@ TEST_F(Formatting, ParagraphSpacingIndentsAndBreaks) {
   Add("last", 0);
   doc_.Flags = dfUseStylePPI | dfTrimSpaces;
   Format();
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"first", "second paragraph", "wraps here", "<>", "last"}));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"first", "second paragraph ", "wraps here", "<>", "last"}));
   EXPECT_EQ(Draw(0)->Top, doc_.Margin + 2);
   EXPECT_EQ(Draw(1)->Top, Draw(0)->Top + lineHeight_ + 6);
   EXPECT_EQ(Draw(1)->Left, doc_.Margin + 3 * cw_);
@@ -454,7 +465,7 @@ TEST_F(Formatting, HitTestingFindsTheNearestCaretPosition) {
   rule->StyleNo = rfsBreak;
   doc_.AddItem("", rule);
   Format();
-  ASSERT_EQ(Lines(), (std::vector<std::string>{"abcdef", "ghij", "<>"}));
+  ASSERT_EQ(Lines(), (std::vector<std::string>{"abcdef ", "ghij", "<>"}));
   const int m = doc_.Margin, h = lineHeight_;
   ASSERT_EQ(cw_ % 2, 0);
   struct Case {
@@ -466,7 +477,7 @@ TEST_F(Formatting, HitTestingFindsTheNearestCaretPosition) {
       {m + 2 * cw_ + cw_ / 2 - 1, m + 1, false, 0, 3},
       {m + 2 * cw_ + cw_ / 2, m + 1, false, 0, 3},  // halfway: the earlier position
       {m + 2 * cw_ + cw_ / 2 + 1, m + 1, false, 0, 4},
-      {m + 100 * cw_, m + 1, false, 0, 7},           // right of the line: its end
+      {m + 100 * cw_, m + 1, false, 0, 8},           // right of the line: its end, after the hanging space
       {0, m + 1, false, 0, 1},                       // left of the line: its start
       {m + cw_, -50, false, 0, 2},                   // above the document: the first line
       {m + cw_, m + h + 2, false, 1, 2},
@@ -493,7 +504,7 @@ TEST_F(Formatting, ItemAndDrawItemPositionsConvert) {
   Format();
   struct Case {
     int itemOffs, drawIndex, drawOffs;
-  } cases[] = {{1, 0, 1}, {7, 0, 7}, {8, 1, 1}, {9, 1, 2}, {12, 1, 5}};
+  } cases[] = {{1, 0, 1}, {7, 0, 7}, {8, 0, 8}, {9, 1, 2}, {12, 1, 5}};  // after the hanging space: its line
   for (Case c : cases) {
     int d, o;
     doc_.ItemToDrawItem(0, c.itemOffs, d, o);

@@ -153,7 +153,7 @@ TEST_F(InlineItems, ListParagraphsHangTheMarkerAtItsIndent) {
   AddContinuing("aaaa bbbb cccc dddd eeee");
   doc_.Flags = dfUseStylePPI | dfTrimSpaces;
   Format();
-  ASSERT_EQ(Lines(), (std::vector<std::string>{"<>|aaaa bbbb cccc", "dddd eeee"}));
+  ASSERT_EQ(Lines(), (std::vector<std::string>{"<>|aaaa bbbb cccc ", "dddd eeee"}));
   EXPECT_EQ(Draw(0)->Left, doc_.Margin + 2 * cw_);
   EXPECT_EQ(Draw(1)->Left, doc_.Margin + 5 * cw_);
   EXPECT_EQ(Draw(2)->Left, doc_.Margin + 5 * cw_);

@@ -243,8 +243,9 @@ void TRFEditRFData::AddCaretPos(Integer x, int drawIndex, int offset, Integer xS
 }
 
 // The positions inside a text piece, after each character but the last; a position inside a surrogate pair
-// is none, and a hint there takes the position before the pair.
-void TRFEditRFData::AddTextPositions(int d, int offsHint, bool caretHere) {
+// is none, and a hint there takes the position before the pair. Spaces hanging where the line wraps take
+// no room: the caret among them goes no further than the line's right edge.
+Integer TRFEditRFData::AddTextPositions(int d, int offsHint, bool caretHere) {
   const TRFDrawLineInfo* di = DrawItems()->GetItems(d);
   TCustomRFItemInfo* item = GetItem(di->ItemNo);
   const TRFItemOptions options = ItemOptions(item);
@@ -256,14 +257,18 @@ void TRFEditRFData::AddTextPositions(int d, int offsHint, bool caretHere) {
   int fit = 0;
   RFGetItemTextExtentEx(canvas, text, std::max<Integer>(di->Width, 1) * 10, options, extents.data(), fit);
   const Integer left = di->Left + di->SpaceBefore;
+  const Integer rightIndent = DeviceX(GetRFStyle()->ParaStyles()->GetItem(item->ParaNo)->RightIndent);
+  const Integer right = std::max(di->Left + di->Width, LeftMarginX() + TextWidth() - rightIndent);
+  auto at = [&](int k) { return std::min<Integer>(extents[static_cast<std::size_t>(k)] + left, right); };
   for (int k = 0; k + 1 < di->Length; ++k) {
     const bool insidePair = item->IsUnicode() && IsLowSurrogateAt(text, k + 1);
     if (insidePair) {
       if (caretHere && k == offsHint && CharEnds->Count()) CaretPosIndex = CharEnds->Count() - 1;
       continue;
     }
-    AddCaretPos(extents[static_cast<std::size_t>(k)] + left, d, k + 2, 1, caretHere && k == offsHint);
+    AddCaretPos(at(k), d, k + 2, 1, caretHere && k == offsHint);
   }
+  return std::max(di->Left + di->Width, at(di->Length - 1));
 }
 
 void TRFEditRFData::BuildCharEnds(int offsHint) {
@@ -298,9 +303,11 @@ void TRFEditRFData::BuildCharEnds(int offsHint) {
     if (d == first && (!text || di->Length > 0))
       AddCaretPos(rtlObject ? di->Left + di->Width : di->Left, d, text ? 1 : 0, rtlObject ? 2 : 1,
                   caretHere && offsHint < 0);
-    if (text && di->Length > 0) AddTextPositions(d, offsHint, caretHere);
+    const Integer end = text && di->Length > 0 ? AddTextPositions(d, offsHint, caretHere)
+                        : rtlObject                ? di->Left
+                                                   : di->Left + di->Width;
     const int lastInner = text ? di->Length - 2 : -2;  // a non-text item: hint -2 before it, -1 after
-    AddCaretPos(rtlObject ? di->Left : di->Left + di->Width, d, text ? di->Length + 1 : 1, text || rtlObject ? 1 : 2,
+    AddCaretPos(end, d, text ? di->Length + 1 : 1, text || rtlObject ? 1 : 2,
                 caretAfter || (caretHere && offsHint > lastInner));
   }
 }

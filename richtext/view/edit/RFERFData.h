@@ -403,7 +403,8 @@ class TRFEditRFData : public TRichFlowRFData {
   int StyleSourceItemNo(int caretItemNo);
   void ShowCaretItem(bool keepStyles);
   void TakeTextStyleFrom(TCustomRFItemInfo* item);
-  void AddTextPositions(int d, int offsHint, bool caretHere);
+  // Answers the x of the piece's end.
+  Integer AddTextPositions(int d, int offsHint, bool caretHere);
   void AddPlacedPositions(int d, const std::vector<int>& placed, bool lineStart, int offsHint, bool caretHere,
                           bool caretAfter);
   bool CaretValid() const {

@@ -86,6 +86,32 @@ int RFFitByInterpolation(int n, Integer room, const std::function<Integer(int)>&
   return lo;
 }
 
+TRFLineCut RFCutLine(std::u16string_view text, int fit, int limit, bool lineHasPieces, bool trim) {
+  const int count = static_cast<int>(text.size());
+  int end = fit;
+  while (end < limit && text[end] == u' ') ++end;
+  int next = count;
+  if (end < count) {
+    const char16_t* at = end > 0 ? RFFindLineBreak(text.data(), end, false) : nullptr;
+    next = at ? static_cast<int>(at - text.data()) + 1 : -1;
+    if (!at && lineHasPieces && text[0] == u' ') {  // the spaces before the word end the line
+      next = 1;
+      while (next < end && text[next] == u' ') ++next;
+    }
+    if (next < 0 && lineHasPieces) return {0, 0, false};
+    if (next < 0) return {std::max(fit, 1), std::max(fit, 1), false};
+  }
+  // At a wrap the trailing spaces take no room; where the text ends, those that fit keep theirs.
+  int shown = next;
+  if (trim && next < count) {
+    while (shown > 0 && text[shown - 1] == u' ') --shown;
+  } else if (trim) {
+    shown = fit;
+  }
+  const bool hung = shown < next && (shown == 0 || text[shown - 1] != u' ');
+  return {next, shown, hung};
+}
+
 void RFExactLineSplit(Integer h, Integer& ascent, Integer& descent) {
   h = std::max<Integer>(h, 4);
   ascent = static_cast<Integer>(std::nearbyint(0.8 * h));
@@ -109,6 +135,22 @@ namespace {
 
 constexpr char16_t kSoftHyphen = 0xAD;
 
+// An ANSI text as UTF-16 code units, one per byte, for the break table: through its code page, or, where
+// that does not give one unit per byte (a double-byte code page), ASCII as it is and other bytes as letters.
+std::u16string RFBreakChars(std::string_view text, unsigned codePage) {
+  std::u16string chars(text.size(), u'a');
+  const bool ascii =
+      std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const AnsiString raw = ascii ? AnsiString() : RFAnsiToRawUnicode(codePage, text);
+  if (!ascii && raw.size() == 2 * text.size()) {
+    std::memcpy(chars.data(), raw.data(), raw.size());
+    return chars;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) < 0x80) chars[i] = static_cast<unsigned char>(text[i]);
+  return chars;
+}
+
 bool BeginsWithSpace(const TRFDrawLineInfo* d, const TRFItemList* items) {
   const TCustomRFItemInfo* item = items->GetItem(d->ItemNo);
   return item->StyleNo >= 0 && d->Length > 0 && RFItemCharIsSpace(item->ItemText, d->Offs, item->ItemFlags);
@@ -119,11 +161,15 @@ bool BeginsWithSpace(const TRFDrawLineInfo* d, const TRFItemList* items) {
 void RFJustifyLine(TRFDrawLines* drawItems, const TRFItemList* items, int first, int last, Integer free) {
   int start = last;
   while (start > first && items->GetItem(drawItems->GetItems(start)->ItemNo)->StyleNo != rfsTab) --start;
+  // Spaces hanging at the line's end take no share.
+  int end = last;
+  while (end > start && drawItems->GetItems(end)->Width == 0 && BeginsWithSpace(drawItems->GetItems(end), items))
+    --end;
   int count = 0;
-  for (int i = start + 1; i <= last; ++i) count += BeginsWithSpace(drawItems->GetItems(i), items);
+  for (int i = start + 1; i <= end; ++i) count += BeginsWithSpace(drawItems->GetItems(i), items);
   for (int i = start + 1; i <= last; ++i) {
     TRFDrawLineInfo* d = drawItems->GetItems(i);
-    if (count > 0 && BeginsWithSpace(d, items)) {
+    if (count > 0 && i <= end && BeginsWithSpace(d, items)) {
       const Integer share = free / count;
       d->SpaceBefore = share;
       d->Width += share;
@@ -712,29 +758,27 @@ void TCustomRFFormattedData::AddVisibleHyphen(TRFFormattingState& st) {
   d->Width += HyphenWidth(st, GetActualStyle(item), ParaBiDiModeOf(d->ItemNo));
 }
 
+// A text piece that ended its item with spaces that took room: where the line wraps after it, they stand at
+// no width, measured with the piece's own style.
+void TCustomRFFormattedData::HangTrailingSpaces(TRFFormattingState& st, TRFDrawLineInfo* d) {
+  TCustomRFItemInfo* item = GetItem(d->ItemNo);
+  if (item->StyleNo < 0 || d->Length == 0 ||
+      !RFItemCharIsSpace(item->ItemText, d->Offs + d->Length - 1, item->ItemFlags))
+    return;
+  int shown = d->Length - 1;
+  while (shown > 0 && RFItemCharIsSpace(item->ItemText, d->Offs + shown - 1, item->ItemFlags)) --shown;
+  const Integer current = st.LastTextStyle;
+  const TRFBiDiMode currentBiDi = st.LastBiDiMode;
+  LoadMetrics(st, GetActualStyle(item), ParaBiDiModeOf(d->ItemNo));
+  d->Width = d->SpaceBefore + Measure(st, ShownText(item, item->ItemText, false), d->Offs - 1, shown,
+                                      item->IsUnicode());
+  if (current >= 0) LoadMetrics(st, current, currentBiDi);
+}
+
 void TCustomRFFormattedData::StartNewLine(TRFFormattingState& st, int itemNo, bool trimTrailingSpace) {
-  // Without dfTrimSpaces the space at a wrap stays at the line's end.
-  if (trimTrailingSpace && (GetDocumentFlags() & dfTrimSpaces) && !st.SpaceSkipped && st.DrawItemCount > 0) {
-    const int n = st.DrawItemCount - 1;
-    TRFDrawLineInfo* d = drawItems_->GetItems(n);
-    TCustomRFItemInfo* item = GetItem(d->ItemNo);
-    if (item->StyleNo >= 0 && d->Length > 0 && !(d->FromNewLine && d->Length == 1) &&
-        RFItemCharIsSpace(item->ItemText, d->Offs + d->Length - 1, item->ItemFlags)) {
-      if (d->Length > 1 || n == 0 || drawItems_->GetItems(n - 1)->ItemNo != d->ItemNo) {
-        --d->Length;
-        const Integer current = st.LastTextStyle;
-        const TRFBiDiMode currentBiDi = st.LastBiDiMode;
-        LoadMetrics(st, GetActualStyle(item), ParaBiDiModeOf(d->ItemNo));
-        d->Width = d->SpaceBefore + Measure(st, ShownText(item, item->ItemText, false), d->Offs - 1, d->Length,
-                                            item->IsUnicode());
-        if (current >= 0) LoadMetrics(st, current, currentBiDi);
-      } else {
-        drawItems_->Delete(n);
-        --st.DrawItemCount;
-      }
-      st.SpaceSkipped = true;
-    }
-  }
+  // With dfTrimSpaces the spaces that end a wrapped line hang in it at no width; without, they keep theirs.
+  if (trimTrailingSpace && (GetDocumentFlags() & dfTrimSpaces) && !st.SpacesHang && st.DrawItemCount > 0)
+    HangTrailingSpaces(st, drawItems_->GetItems(st.DrawItemCount - 1));
   if (trimTrailingSpace) AddVisibleHyphen(st);
   SettleTab(st);
   FinishLine(st, st.NewPara);
@@ -884,7 +928,7 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
   const int length = RFItemTextLength(text, item->ItemFlags);
   if (!ContinuesLine(item)) {
     st.NewPara = true;
-    st.SpaceSkipped = false;
+    st.SpacesHang = false;
   }
   LoadMetrics(st, GetActualStyle(item), ParaBiDiModeOf(itemNo));
   const AnsiString shown = ShownText(item, text, false);
@@ -899,9 +943,12 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
   const bool trim = GetDocumentFlags() & dfTrimSpaces;
   const bool showHyphens = SoftHyphensShown();
   const bool wraps = st.WordWrap && !ParaOf(itemNo)->Options.Contains(rfpaoNoWrap);
-  // Whether text follows the character at i on its line: in this item or in the next one continuing the line.
-  auto textFollows = [&](int i) {
-    return i + 1 < length || (itemNo + 1 < ItemCount() && ContinuesLine(GetItem(itemNo + 1)));
+  // The item's characters for the search of break opportunities, an ANSI text's made at its first wrap.
+  std::u16string ansiChars;
+  auto breakChars = [&]() -> std::u16string_view {
+    if (unicode) return {reinterpret_cast<const char16_t*>(text.data()), static_cast<std::size_t>(length)};
+    if (ansiChars.empty()) ansiChars = RFBreakChars(text, GetItemCodePageForItem(item));
+    return ansiChars;
   };
   // Justified paragraphs place each word, with its leading space, as a piece of its own.
   const bool byWords = ParaOf(itemNo)->Alignment == rfaJustify;
@@ -931,11 +978,6 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
       if (needNewLine) {
         StartNewLine(st, itemNo, !st.NewPara);
         st.CurX = 0;
-        if (trim && !st.SpaceSkipped && !st.NewPara && count >= 2 && charAt(pos) == u' ') {
-          ++pos;
-          --count;
-        }
-        st.SpaceSkipped = false;
       }
       const Integer room = std::max<Integer>(st.LineWidth - st.CurX, 0);
       int n = count;
@@ -948,44 +990,17 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
       };
       int fit = !wraps ? n : RFFitByInterpolation(n, room, measure);
       if (unicode && fit > 0 && fit < n && charAt(pos + fit) == kSoftHyphen) --fit;
-      const bool afterMarker = firstPiece && FollowsMarker(itemNo);
-      if (fit == 0) {
-        if (!needNewLine && !afterMarker) {
-          st.NewPara = false;
-          needNewLine = true;
-          continue;
-        }
-        fit = 1;
+      const bool mustTake = needNewLine || (firstPiece && FollowsMarker(itemNo));
+      TRFLineCut cut{count, count, false};
+      if (BreakAnywhere) cut = fit > 0 ? TRFLineCut{fit, fit, false} : TRFLineCut{mustTake, mustTake, false};
+      else if (fit < count) cut = RFCutLine(breakChars().substr(pos, count), fit, n, !mustTake, trim);
+      if (cut.Next == 0) {  // nothing of the text goes on this line
+        st.NewPara = false;
+        needNewLine = true;
+        continue;
       }
-      int piece = fit, skip = 0;
-      if (fit < count && wraps && !BreakAnywhere) {
-        int b = -1;
-        // A space that ends the text wraps with the word before it, so the caret after it has a line.
-        const bool moreFollow = textFollows(pos + fit);
-        if (unicode) {
-          const char16_t* p = reinterpret_cast<const char16_t*>(text.data()) + pos;
-          const char16_t* at = RFFindLineBreak(p, fit, true);
-          if (at) b = static_cast<int>(at - p);
-        } else {
-          for (int j = moreFollow ? fit : fit - 1; j >= 0 && b < 0; --j)
-            if (charAt(pos + j) == u' ') b = j;
-        }
-        if (b < 0 && trim && moreFollow && charAt(pos + fit) == u' ') b = fit;
-        if (b >= 0) {
-          if (trim && charAt(pos + b) == u' ' && b > 0) {
-            piece = b;
-            skip = 1;
-            st.SpaceSkipped = true;
-          } else {
-            piece = b + 1;
-          }
-        } else if (!needNewLine && !afterMarker) {
-          st.NewPara = false;
-          needNewLine = true;
-          continue;
-        }
-      }
-      const Integer width = Measure(st, shown, pos, piece, unicode);
+      const int piece = cut.Next;
+      const Integer width = Measure(st, shown, pos, cut.Shown, unicode);
       auto* d = new TRFDrawLineInfo(st.CurX + st.LineLeft, 0, itemNo, false, width, tm.tmHeight);
       d->Offs = pos + 1;
       d->Length = piece;
@@ -1006,10 +1021,11 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
       InsertDrawItem(st, d);
       st.CurX += width;
       st.NewPara = false;
+      st.SpacesHang = cut.Hung;
       firstPiece = false;
       needNewLine = true;
-      pos += piece + skip;
-      count -= piece + skip;
+      pos += piece;
+      count -= piece;
     }
     if (isJump && pos0 == 0 && count0 > 0) item->LinkNo = jumpCount_++;
   };

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace qz {
@@ -80,6 +81,19 @@ class TRFSelectingInfo : public TObject {
 // the width of the first c characters.
 int RFFitByInterpolation(int n, Integer room, const std::function<Integer(int)>& measure);
 
+// Where a line that has room for fit of the text's characters ends: it takes Next characters, of which the
+// first Shown take room. The spaces after the last word that goes on the line hang in it (at no width when
+// trimming), so a space never carries its word to the next line; the line breaks at the last opportunity of
+// the break table (RFFindLineBreak) before the first character that does not go on it. Without one, a line
+// that holds pieces already takes only the spaces the text begins with, or nothing (Next 0); an empty line
+// cuts the text where it stops fitting, at least one character. Spaces hang up to limit characters (the
+// line's character limit). Hung: the piece's trailing spaces all stand outside Shown.
+struct TRFLineCut {
+  int Next, Shown;
+  bool Hung;
+};
+TRFLineCut RFCutLine(std::u16string_view text, int fit, int limit, bool lineHasPieces, bool trim);
+
 // Exact and at-least line spacing: the line height h (at least 4) split 0.8 above, 0.2 below the
 // baseline, the ascent rounded halves to even.
 void RFExactLineSplit(Integer h, Integer& ascent, Integer& descent);
@@ -129,7 +143,8 @@ struct TRFFormattingState {
   int PendingTabDrawItemNo = -1;
   TRFTabAlign PendingTabAlign = rftaLeft;
   Integer PendingTabPos = 0;
-  bool SpaceSkipped = false;
+  // The last text piece's trailing spaces already stand at no width.
+  bool SpacesHang = false;
   // The pass's font cache and the current style's entry in it; Canvas is the entry's, with its font
   // selected; items measure themselves on FormatCanvas.
   TRFFontInfoCache* FontCache = nullptr;
@@ -563,6 +578,7 @@ class TCustomRFFormattedData : public TCustomRFData {
   Integer DeviceSpacingGain(Integer styleNo, TRFBiDiMode paraBiDiMode);
   void ApplyDeviceSpacing(HDC dc, Integer styleNo, TRFBiDiMode paraBiDiMode);
   Integer Measure(TRFFormattingState& st, const AnsiString& text, int from, int count, bool unicode);
+  void HangTrailingSpaces(TRFFormattingState& st, TRFDrawLineInfo* d);
   void StartNewLine(TRFFormattingState& st, int itemNo, bool trimTrailingSpace);
   void AddVisibleHyphen(TRFFormattingState& st);
   void BeginLine(TRFFormattingState& st, TRFDrawLineInfo* piece, Integer ascent);
