@@ -166,6 +166,19 @@ TEST_F(RFRTFGenerated, EachFormOfText) {
       {"{\\rtf1{\\fonttbl{\\f1\\fcharset161 Arial Greek;}}\\f1 \\'d9}", u"\u03A9"},
       {"{\\rtf1\\ansi\\ansicpg1251\\uc1 x\\u252?y}", u"x\u00FCy"},
       {"{\\rtf1 a\\u8232?b\\u8233?c\\u11?d}", u"abcd"},
+      // code pages whose converters hold a letter back for a following mark, a run of one letter too
+      {"{\\rtf1\\ansi\\ansicpg1255 \\'f9\\'ec\\'e5\\'ed\\par}", u"\u05E9\u05DC\u05D5\u05DD"},
+      {"{\\rtf1\\ansi\\ansicpg1255 \\'f9}", u"\u05E9"},
+      {"{\\rtf1\\ansi\\ansicpg1258 Vi\\'ea\\'f2t Nam}", u"Vi\u1EC7t Nam"},
+      {"{\\rtf1{\\fonttbl{\\f1\\fcharset177 David;}}\\f1 \\'f9\\'ec\\'e5\\'ed}", u"\u05E9\u05DC\u05D5\u05DD"},
+      {"{\\rtf1{\\fonttbl{\\f1\\fcharset163 Tahoma;}}\\f1 Vi\\'ea\\'f2t}", u"Vi\u1EC7t"},
+      // the document's code page by \mac, \pc and \pca; a font's by its Mac and PC charsets and by \cpg
+      {"{\\rtf1\\mac a\\'8a\\'9a \\'b0\\'b9\\'ad}", u"a\u00E4\u00F6 \u221E\u03C0\u2260"},
+      {"{\\rtf1\\pc \\'84\\'94\\'e1\\'d5}", u"\u00E4\u00F6\u00DF\u2552"},
+      {"{\\rtf1\\pca \\'84\\'d5}", u"\u00E4\u0131"},
+      {"{\\rtf1{\\fonttbl{\\f1\\fcharset77 Geneva;}}\\f1 \\'8a\\'b0\\'b9\\'ad}", u"\u00E4\u221E\u03C0\u2260"},
+      {"{\\rtf1{\\fonttbl{\\f1\\fcharset254 Terminal;}}\\f1 \\'84\\'c4\\'b3}", u"\u00E4\u2500\u2502"},
+      {"{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f1\\fcharset0\\cpg1251 Arial;}}\\f1 \\'c6}", u"\u0416"},
   };
   for (const auto& c : cases) {
     for (const TRFReaderUnicode unicodeMode : {rfruMixed, rfruOnlyUnicode}) {
@@ -181,26 +194,40 @@ TEST_F(RFRTFGenerated, EachFormOfText) {
   }
 }
 
-// A Symbol-font bullet, \u-3913 with its byte as substitute: the bullet the font shows, in a style of the Symbol
-// font or, in a style of another font, as the bullet character.
-TEST_F(RFRTFGenerated, ASymbolFontBulletShowsAsABullet) {
-  const std::string rtf = "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}\\f1 \\u-3913\\'b7\\f0 x}";
-  for (const TRFReaderStyleMode mode : {rfrsAddIfNeeded, rfrsUseClosest}) {
-    SCOPED_TRACE(mode);
-    Reset();
-    style_.TextStyles()->GetItem(0)->FontName = "Arial";
-    props_.UnicodeMode = rfruMixed;
-    props_.TextStyleMode = mode;
-    int index = 0;
-    ASSERT_EQ(Read(rtf, index), rtf_err_OK);
-    ASSERT_EQ(doc_.ItemCount(), 2);
-    const TCustomRFItemInfo* bullet = doc_.GetItem(0);
-    const AnsiString font = style_.TextStyles()->GetItem(bullet->StyleNo)->FontName;
-    std::u16string shown = doc_.ItemTextToWide(bullet->ItemText, bullet->IsUnicode(), bullet->StyleNo);
-    if (font == "Symbol")
-      for (char16_t& c : shown) c = SymbolFontCharacter(c);
-    EXPECT_EQ(font, mode == rfrsAddIfNeeded ? "Symbol" : "Arial");
-    EXPECT_EQ(test::Utf8(shown), "\u2022");
+// A Symbol-font run is its glyph codes whatever the document's code page: \u-3913 with its byte as substitute,
+// and bytes under \ansicpg1251, show what the font shows, in a style of the Symbol font (no Unicode one) or, in a
+// style of another font, as those characters.
+TEST_F(RFRTFGenerated, ASymbolFontRunShowsItsGlyphs) {
+  const struct {
+    const char* rtf;
+    const char16_t* shown;
+    bool unicode;  // read as Unicode, so kept in a Unicode style
+  } cases[] = {
+      {"{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}\\f1 \\u-3913\\'b7\\f0 x}", u"\u2022", true},
+      {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}\\f1 \\'a5\\'b3\\f0 x}", u"\u221E\u2265",
+       false},
+  };
+  for (const auto& c : cases) {
+    for (const TRFReaderStyleMode mode : {rfrsAddIfNeeded, rfrsUseClosest}) {
+      SCOPED_TRACE(std::string(c.rtf) + " mode " + std::to_string(mode));
+      Reset();
+      style_.TextStyles()->GetItem(0)->FontName = "Arial";
+      props_.UnicodeMode = rfruMixed;
+      props_.TextStyleMode = mode;
+      int index = 0;
+      ASSERT_EQ(Read(c.rtf, index), rtf_err_OK);
+      ASSERT_EQ(doc_.ItemCount(), 2);
+      const TCustomRFItemInfo* run = doc_.GetItem(0);
+      const TFontInfo* style = style_.TextStyles()->GetItem(run->StyleNo);
+      std::u16string shown = doc_.ItemTextToWide(run->ItemText, run->IsUnicode(), run->StyleNo);
+      if (style->FontName == "Symbol")
+        for (char16_t& ch : shown) ch = SymbolFontCharacter(ch);
+      EXPECT_EQ(style->FontName, mode == rfrsAddIfNeeded ? "Symbol" : "Arial");
+      if (mode == rfrsAddIfNeeded) {
+        EXPECT_EQ(style->Unicode, c.unicode);
+      }
+      EXPECT_EQ(test::Utf8(shown), test::Utf8(c.shown));
+    }
   }
 }
 

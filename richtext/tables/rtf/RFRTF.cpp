@@ -2,6 +2,7 @@
 
 #include "richtext/model/RFGraphicItems.h"
 #include "richtext/model/RFTextRoutines.h"
+#include "richtext/model/RFUnicode.h"
 
 #include "platform/controls/Metafile.h"
 #include "platform/rtl/CodePageConv.h"
@@ -224,6 +225,9 @@ const TRFRTFsymbol KeywordRows[] = {
     {"cfpat", 0, false, rtf_kk_Property, 60, 2},
     {"shading", 0, false, rtf_kk_Property, 61, 2},
     {"ansicpg", 0, false, rtf_kk_Property, 62, 0},
+    {"mac", 10000, true, rtf_kk_Property, 62, 0},
+    {"pc", 437, true, rtf_kk_Property, 62, 0},
+    {"pca", 850, true, rtf_kk_Property, 62, 0},
     {"u", 0, false, rtf_kk_Property, 63, 0},
     {"uc", 1, false, rtf_kk_Property, 64, 0},
     {"page", 0, false, rtf_kk_Property, 65, 0},
@@ -253,6 +257,7 @@ const TRFRTFsymbol KeywordRows[] = {
     {"ftech", 6, true, rtf_kk_Property, 79, 0},
     {"fbidi", 7, true, rtf_kk_Property, 79, 0},
     {"fcharset", 0, false, rtf_kk_Property, 80, 1},
+    {"cpg", 0, false, rtf_kk_Property, 183, 0},
     {"s", 0, false, rtf_kk_Property, 81, 0},
     {"cs", 0, false, rtf_kk_Property, 82, 0},
     {"ds", 0, false, rtf_kk_Property, 83, 0},
@@ -405,28 +410,11 @@ const TRFRTFsymbol KeywordRows[] = {
 constexpr std::size_t BlockSize = 4096;
 constexpr Int64 ProgressThreshold = 20480;
 
-// Bytes 128 to 255 of the charsets 254 (PC 437) and 77 (Mac) in the system code page.
-const char* const Charset254 =
-    "c7fce9e2e4e0e5e7eaebe8efeeecc4c5c9e6c6f4f6f2fbf9ffd6dca2a3a53f83e1edf3faf1d1aababf3facbdbca1abbb3f3f3f7c2b2b2b2b2b"
-    "2b7c2b2b2b2b2b2b2b2b2b2d2b2b2b2b2b2b2b2b2d2b2b2b2b2b2b2b2b2b2b2b2b2b3f3f3f3f3f3fdf3f3f3f3f3f3f3f3f3f3f3f3f3f3f3fb1"
-    "3f3f3f3ff73fb0b7b73f6eb23fa0";
-const char* const Charset77 =
-    "c4c5c7c9d1d6dce1e0e2e4e3e5e7e9e8eaebedeceeeff1f3f2f4f6f5faf9fbfc86b0a2a3a795b6dfaea999b4a83fc6d83fb13f3fa5b53f3f3f"
-    "3f3faaba3fe6f8bfa1ac3f833f3fabbb85a0c0c3d58c9c969793949192f73fff9f2f808b9b3f3f87b7828489c2cac1cbc8cdcecfccd3d43fd2"
-    "dadbd9498898af3fb73f3f3f3f3f";
-
 int HexValue(Byte c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void ReplaceHighBytes(AnsiString& text, const char* table) {
-  for (char& c : text) {
-    const auto b = static_cast<Byte>(c);
-    if (b >= 128) c = static_cast<char>(HexValue(table[(b - 128) * 2]) * 16 + HexValue(table[(b - 128) * 2 + 1]));
-  }
 }
 
 const TColor HighlightColors[] = {0x000000, 0xFF0000, 0xFFFF00, 0x00FF00, 0xFF00FF, 0x0000FF, 0x00FFFF, 0xFFFFFF,
@@ -1662,11 +1650,6 @@ TRFRTFErrorCode TRFRTFReader::Flush(TRFRTFPosition& brk) {
     if (OnNewUnicodeText && !unicodeText_.empty()) {
       OnNewUnicodeText(this, unicodeText_, position_);
     } else if (OnNewText) {
-      const Integer font = state_->CharProps.FontIndex;
-      if (font >= 0 && static_cast<std::size_t>(font) < fontTable_.size()) {
-        if (fontTable_[static_cast<std::size_t>(font)].FontCharset == 254) ReplaceHighBytes(text_, Charset254);
-        if (fontTable_[static_cast<std::size_t>(font)].FontCharset == 77) ReplaceHighBytes(text_, Charset77);
-      }
       OnNewText(this, text_, position_);
     }
   } catch (const std::exception&) {
@@ -1739,6 +1722,22 @@ TRFRTFErrorCode TRFRTFReader::DoUnicode(Integer param) {
       return rtf_err_OK;
     default:
       return routeConverted();
+  }
+}
+
+Cardinal TRFRTFReader::RunCodePage() const {
+  const TRFRTFCharProperties& c = state_->CharProps;
+  if (c.ForcedFontName == "Symbol" || c.ForcedFontName == "Wingdings") return 1252;
+  if (c.FontIndex < 0 || static_cast<std::size_t>(c.FontIndex) >= fontTable_.size()) return codePage_;
+  const TRFRTFFont& font = fontTable_[static_cast<std::size_t>(c.FontIndex)];
+  if (font.CodePage != 0) return font.CodePage;
+  switch (font.FontCharset) {
+    case 2: return 1252;
+    case 254: return 437;
+    default: {
+      const unsigned charsetCodePage = RFCharsetToCodePage(font.FontCharset);
+      return charsetCodePage ? charsetCodePage : codePage_;
+    }
   }
 }
 
@@ -2146,6 +2145,11 @@ TRFRTFErrorCode TRFRTFReader::GeneralProperty(Byte id, Integer param) {
     case 80:
       if (s.Destination == rtf_dest_FontTable && !fontTable_.empty())
         fontTable_.back().FontCharset = param > 255 || param < 0 ? 77 : static_cast<Byte>(param);
+      break;
+    case 183:
+      if (s.Destination == rtf_dest_FontTable && !fontTable_.empty() && param > 0 &&
+          IsValidCodePage(static_cast<unsigned>(param)))
+        fontTable_.back().CodePage = static_cast<Cardinal>(param);
       break;
     case 117: return DoDestination(22, param);
     case 132: p.ListOverrideIndex = listOverrideTable_.IndexOfOverrideNo(param); break;

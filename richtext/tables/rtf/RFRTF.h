@@ -62,6 +62,7 @@ struct TRFRTFFont {
   AnsiString FontName;
   Byte FontFamily = 0;
   Byte FontCharset = 1;
+  Cardinal CodePage = 0;  // \cpg, 0 when the font names none
 };
 
 class TRFRTFFontList : public std::vector<TRFRTFFont> {
@@ -241,6 +242,9 @@ class TRFRTFReader : public TComponent {
   Integer TableLevel() const { return tableLevel_; }
   // The code page of the text being read.
   Cardinal CodePage() const { return codePage_; }
+  // The code page of the bytes of the current run: its font's \cpg, else that of its charset (the glyph codes of
+  // a symbol font as Windows-1252, charset 254 as PC 437), else the document's.
+  Cardinal RunCodePage() const;
 
  private:
   // input
