@@ -166,6 +166,8 @@ TEST_F(RFRTFGenerated, EachFormOfText) {
       {"{\\rtf1{\\fonttbl{\\f1\\fcharset161 Arial Greek;}}\\f1 \\'d9}", u"\u03A9"},
       {"{\\rtf1\\ansi\\ansicpg1251\\uc1 x\\u252?y}", u"x\u00FCy"},
       {"{\\rtf1 a\\u8232?b\\u8233?c\\u11?d}", u"abcd"},
+      {"{\\rtf1\\uc1 a\\u1046\\bin2 xyb}", u"a\u0416b"},  // \bin and its data are the one substitute
+      {"{\\rtf1\\uc2 a\\u1046\\bin1 }?b\\bin2 {\\c}", u"a\u0416b{\\c"},
       // code pages whose converters hold a letter back for a following mark, a run of one letter too
       {"{\\rtf1\\ansi\\ansicpg1255 \\'f9\\'ec\\'e5\\'ed\\par}", u"\u05E9\u05DC\u05D5\u05DD"},
       {"{\\rtf1\\ansi\\ansicpg1255 \\'f9}", u"\u05E9"},

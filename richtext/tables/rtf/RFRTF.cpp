@@ -581,6 +581,7 @@ void TRFRTFReader::Clear() {
   codePage_ = DefCodePage;
   unicodeSkip_ = 1;
   skipCount_ = binaryCount_ = 0;
+  binarySkipped_ = false;
   depth_ = 0;
   tableLevel_ = 0;
   hiddenSwitching_ = false;
@@ -651,7 +652,8 @@ TRFRTFErrorCode TRFRTFReader::Parse() {
     if (depth_ < 0) return rtf_err_UnbalancedClose;
     TRFRTFErrorCode e = rtf_err_OK;
     if (state_->InputState == rtf_in_Binary) {
-      e = RouteChar(ch);
+      if (!binarySkipped_) e = RouteChar(ch);
+      else if (--binaryCount_ <= 0) state_->InputState = rtf_in_Normal;
     } else if (ch == 13 || ch == 10) {
       continue;
     } else if (ch == '\\') {
@@ -784,6 +786,8 @@ TRFRTFErrorCode TRFRTFReader::DoSpecial(Byte index) {
       if (lastParam_ > 0) {
         state_->InputState = rtf_in_Binary;
         binaryCount_ = lastParam_;
+        binarySkipped_ = skipCount_ > 0;  // \bin and its data are one substitute of a \u
+        if (binarySkipped_) --skipCount_;
       }
       return rtf_err_OK;
     case 1:

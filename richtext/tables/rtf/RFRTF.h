@@ -332,6 +332,7 @@ class TRFRTFReader : public TComponent {
   std::unique_ptr<TRFRTFMarkerProperties> curPNMarker_;
   Cardinal codePage_ = 0;
   Integer unicodeSkip_ = 1, skipCount_ = 0, binaryCount_ = 0, lastParam_ = 0;
+  bool binarySkipped_ = false;  // the binary data being read is a skipped substitute
   Byte hexNibble_ = 0;
   bool hexExpectHigh_ = true;
   bool skipUnknownDestination_ = false;
