@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 namespace qz {
 
@@ -582,6 +583,8 @@ void TRFRTFReader::Clear() {
   unicodeSkip_ = 1;
   skipCount_ = binaryCount_ = 0;
   binarySkipped_ = false;
+  nameLead_ = 0;
+  nameHigh_ = 0;
   depth_ = 0;
   tableLevel_ = 0;
   hiddenSwitching_ = false;
@@ -913,6 +916,8 @@ TRFRTFErrorCode TRFRTFReader::DoDestination(Byte code, Integer param) {
     case 11:
       if (TRFRTFErrorCode e = FlushPending(true, true)) return e;
       s.BookmarkName.clear();
+      nameLead_ = 0;
+      nameHigh_ = 0;
       d = rtf_dest_BookmarkStart;
       break;
     case 12:
@@ -922,6 +927,8 @@ TRFRTFErrorCode TRFRTFReader::DoDestination(Byte code, Integer param) {
     case 13:
       if (d != rtf_dest_Field) break;
       s.FieldInstruction.clear();
+      nameLead_ = 0;
+      nameHigh_ = 0;
       s.SkipFieldResult = s.FieldPictureDone = false;
       s.FieldGraphic.reset();
       d = rtf_dest_FieldInstruction;
@@ -1123,8 +1130,8 @@ TRFRTFErrorCode TRFRTFReader::RouteChar(Byte ch) {
         if (hexExpectHigh_) curObject_->ObjDataStream.WriteBuffer(&hexNibble_, 1);
       }
       break;
-    case rtf_dest_BookmarkStart: s.BookmarkName += static_cast<char>(ch); break;
-    case rtf_dest_FieldInstruction: s.FieldInstruction += static_cast<char>(ch); break;
+    case rtf_dest_BookmarkStart: AddNameByte(s.BookmarkName, ch); break;
+    case rtf_dest_FieldInstruction: AddNameByte(s.FieldInstruction, ch); break;
     case rtf_dest_PNTextAfter:
       if (curPNMarker_) curPNMarker_->SuffixText += static_cast<char>(ch);
       break;
@@ -1711,6 +1718,12 @@ TRFRTFErrorCode TRFRTFReader::DoUnicode(Integer param) {
       skipCount_ = unicodeSkip_;
       AddUnicode(ch);
       return rtf_err_OK;
+    case rtf_dest_BookmarkStart:
+    case rtf_dest_FieldInstruction:
+      skipCount_ = unicodeSkip_;
+      AddNameText(state_->Destination == rtf_dest_BookmarkStart ? state_->BookmarkName : state_->FieldInstruction,
+                  WideString(1, ch));
+      return rtf_err_OK;
     case rtf_dest_StyleSheetEntry:
     case rtf_dest_ColorTable:
     case rtf_dest_Picture:
@@ -1727,6 +1740,31 @@ TRFRTFErrorCode TRFRTFReader::DoUnicode(Integer param) {
     default:
       return routeConverted();
   }
+}
+
+// A byte of a field instruction or a bookmark name is a character of the run's code page (a lead byte waits for
+// its pair).
+void TRFRTFReader::AddNameByte(AnsiString& name, Byte ch) {
+  const unsigned codePage = RunCodePage();
+  if (!nameLead_ && IsDBCSLeadByteEx(codePage, ch)) {
+    nameLead_ = ch;
+    return;
+  }
+  std::string bytes;
+  if (nameLead_) bytes += static_cast<char>(std::exchange(nameLead_, 0));
+  bytes += static_cast<char>(ch);
+  AddNameText(name, RFRawUnicodeToWideString(RFAnsiToRawUnicode(codePage, bytes)));
+}
+
+// Names and instructions are system text: a character Windows-1252 lacks goes in as the percent escapes of its
+// UTF-8 (a high surrogate waits for its low one).
+void TRFRTFReader::AddNameText(AnsiString& name, WideString text) {
+  if (nameHigh_) text.insert(text.begin(), std::exchange(nameHigh_, 0));
+  if (!text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF) {
+    nameHigh_ = text.back();
+    text.pop_back();
+  }
+  name += RFPercentEscapedText(text);
 }
 
 Cardinal TRFRTFReader::RunCodePage() const {

@@ -284,6 +284,8 @@ class TRFRTFReader : public TComponent {
   TRFRTFErrorCode FlushPending(bool syncTables, bool closeTables);
   void AddUnicode(char16_t ch);
   TRFRTFErrorCode DoUnicode(Integer param);
+  void AddNameByte(AnsiString& name, Byte ch);
+  void AddNameText(AnsiString& name, WideString text);
   AnsiString WideToCodePage(const WideString& text) const;
   WideString CodePageToWide(std::string_view text) const;
 
@@ -333,6 +335,8 @@ class TRFRTFReader : public TComponent {
   Cardinal codePage_ = 0;
   Integer unicodeSkip_ = 1, skipCount_ = 0, binaryCount_ = 0, lastParam_ = 0;
   bool binarySkipped_ = false;  // the binary data being read is a skipped substitute
+  Byte nameLead_ = 0;           // a lead byte of a name or instruction, waiting for its pair
+  char16_t nameHigh_ = 0;       // a high surrogate of a name or instruction, waiting for its low one
   Byte hexNibble_ = 0;
   bool hexExpectHigh_ = true;
   bool skipUnknownDestination_ = false;
