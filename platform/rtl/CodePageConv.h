@@ -42,6 +42,10 @@ const std::vector<unsigned>& NamedCodePages();
 // Whether the code page is one of them and every character of it is one byte.
 bool IsSingleByteCodePage(unsigned codePage);
 
+// The code page of a font's character set (the answer of TranslateCharsetInfo): 0 for the ANSI, default and
+// symbol character sets and those it does not know.
+unsigned CharsetCodePage(Byte charset);
+
 // The system's ANSI and OEM code pages.
 unsigned GetACP();
 unsigned GetOEMCP();
