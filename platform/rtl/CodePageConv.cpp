@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qz {
@@ -73,6 +74,22 @@ int Fail(DWORD error) {
 bool Failed(DWORD error) {
   SetLastError(error);
   return false;
+}
+
+// glibc's Macintosh table is Apple's older one: Windows reads byte 0xC6 as the increment sign (not the Greek
+// capital delta) and 0xF0 as the Apple logo at U+F8FF, as Apple's later table does.
+constexpr std::pair<char16_t, char16_t> MacLaterCharacters[] = {{u'\u0394', u'\u2206'}, {u'\uE01E', u'\uF8FF'}};
+
+char16_t MacFromIconv(char16_t c) {
+  for (const auto& [iconv, later] : MacLaterCharacters)
+    if (c == iconv) return later;
+  return c;
+}
+
+char16_t MacToIconv(char16_t c) {
+  for (const auto& [iconv, later] : MacLaterCharacters)
+    if (c == later) return iconv;
+  return c;
 }
 
 // Writes the result or only counts it; false when dst is too short.
@@ -257,7 +274,7 @@ int MultiByteToWideChar(unsigned codePage, DWORD flags, const char* src, int src
   iconv_t cd = Converter(codePage, true);
   if (cd == Converters::Invalid()) return Fail(ERROR_INVALID_PARAMETER);
   // a bad or cut byte sequence gives one "?" per byte
-  return Convert(cd, src, static_cast<std::size_t>(srcLen), out, [&](char*& ip, std::size_t& il) {
+  const int n = Convert(cd, src, static_cast<std::size_t>(srcLen), out, [&](char*& ip, std::size_t& il) {
     if (flags & MB_ERR_INVALID_CHARS) return Failed(ERROR_NO_UNICODE_TRANSLATION);
     const char16_t q = u'?';
     if (!out.Put(&q, 1)) return Failed(ERROR_INSUFFICIENT_BUFFER);
@@ -265,6 +282,9 @@ int MultiByteToWideChar(unsigned codePage, DWORD flags, const char* src, int src
     --il;
     return true;
   });
+  if (codePage == 10000 && dst && dstLen > 0)
+    for (int i = 0; i < n; ++i) dst[i] = MacFromIconv(dst[i]);
+  return n;
 }
 
 int WideCharToMultiByte(unsigned codePage, DWORD flags, const char16_t* src, int srcLen, char* dst, int dstLen,
@@ -272,6 +292,12 @@ int WideCharToMultiByte(unsigned codePage, DWORD flags, const char16_t* src, int
   if (!src || dstLen < 0) return Fail(ERROR_INVALID_PARAMETER);
   if (srcLen < 0) srcLen = static_cast<int>(std::char_traits<char16_t>::length(src)) + 1;
   codePage = RealCodePage(codePage);
+  std::u16string mac;
+  if (codePage == 10000) {
+    mac.assign(src, static_cast<std::size_t>(srcLen));
+    for (char16_t& c : mac) c = MacToIconv(c);
+    src = mac.data();
+  }
   iconv_t cd = codePage == 1252 ? nullptr : Converter(codePage, false);
   if (cd == Converters::Invalid()) return Fail(ERROR_INVALID_PARAMETER);
   if (usedDefault) *usedDefault = false;

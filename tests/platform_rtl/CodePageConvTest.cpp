@@ -142,7 +142,8 @@ TEST(CodePageConv, EveryCodePageConvertsAsAnIndependentDecoder) {
   }
 }
 
-// A bad byte amid letters is one "?" and takes no neighbour with it, also where the converter holds a letter back.
+// A bad byte amid letters is one "?" and takes no neighbour with it, also where the converter holds a letter back;
+// the Mac code page has the characters of Apple's later table, as Windows reads it.
 TEST(CodePageConv, ABadByteIsOneQuestionMarkBetweenItsNeighbours) {
   struct Case {
     unsigned codePage;
@@ -155,8 +156,10 @@ TEST(CodePageConv, ABadByteIsOneQuestionMarkBetweenItsNeighbours) {
                {1258, "a\xEA", u"a\u00EA"},
                {932, "\x82\xA0\x82", u"\u3042?"},
                {936, "\xC4\xE3\xFF\xBA\xC3", u"\u4F60?\u597D"},
-               {65001, "\xC3\xA4\xFF\xC3\xB6", u"\u00E4?\u00F6"}};
+               {65001, "\xC3\xA4\xFF\xC3\xB6", u"\u00E4?\u00F6"},
+               {10000, "\xC6\xF0\xB9", u"\u2206\uF8FF\u03C0"}};
   for (const Case& c : cases) EXPECT_EQ(Decode(c.codePage, c.bytes), c.text) << c.codePage << " " << Hex(c.bytes);
+  EXPECT_EQ(Encode(10000, u"\u2206\uF8FF\u03C0"), "\xC6\xF0\xB9");
 }
 
 }  // namespace

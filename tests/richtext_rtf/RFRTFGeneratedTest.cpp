@@ -299,7 +299,7 @@ TEST_F(RFRTFGenerated, EachFormOfText) {
       {"{\\rtf1{\\fonttbl{\\f1\\fcharset177 David;}}\\f1 \\'f9\\'ec\\'e5\\'ed}", u"\u05E9\u05DC\u05D5\u05DD"},
       {"{\\rtf1{\\fonttbl{\\f1\\fcharset163 Tahoma;}}\\f1 Vi\\'ea\\'f2t}", u"Vi\u1EC7t"},
       // the document's code page by \mac, \pc and \pca; a font's by its Mac and PC charsets and by \cpg
-      {"{\\rtf1\\mac a\\'8a\\'9a \\'b0\\'b9\\'ad}", u"a\u00E4\u00F6 \u221E\u03C0\u2260"},
+      {"{\\rtf1\\mac a\\'8a\\'9a \\'c6\\'b9\\'ad\\'b0}", u"a\u00E4\u00F6 \u2206\u03C0\u2260\u221E"},
       {"{\\rtf1\\pc \\'84\\'94\\'e1\\'d5}", u"\u00E4\u00F6\u00DF\u2552"},
       {"{\\rtf1\\pca \\'84\\'d5}", u"\u00E4\u0131"},
       {"{\\rtf1{\\fonttbl{\\f1\\fcharset77 Geneva;}}\\f1 \\'8a\\'b0\\'b9\\'ad}", u"\u00E4\u221E\u03C0\u2260"},

@@ -1,5 +1,6 @@
 // An independent decoder for tests: a Windows code page through glibc's iconv, called here directly, each text
-// converted whole and the converter flushed at its end.
+// converted whole and the converter flushed at its end (the Macintosh code page with the two characters of
+// Apple's later table).
 #pragma once
 
 #include <iconv.h>
@@ -13,7 +14,9 @@ namespace qz::test {
 class IconvOracle {
  public:
   explicit IconvOracle(unsigned codePage)
-      : decoder_(iconv_open("UTF-16LE", Name(codePage).c_str())), encoder_(iconv_open(Name(codePage).c_str(), "UTF-16LE")) {}
+      : decoder_(iconv_open("UTF-16LE", Name(codePage).c_str())),
+        encoder_(iconv_open(Name(codePage).c_str(), "UTF-16LE")),
+        mac_(Name(codePage) == "MACINTOSH") {}
   ~IconvOracle() {
     for (iconv_t cd : {decoder_, encoder_})
       if (cd != Invalid()) iconv_close(cd);
@@ -27,11 +30,17 @@ class IconvOracle {
   std::optional<std::u16string> Decode(std::string_view bytes) const {
     std::optional<std::string> out = Run(decoder_, bytes);
     if (!out) return std::nullopt;
-    return std::u16string(reinterpret_cast<const char16_t*>(out->data()), out->size() / 2);
+    std::u16string text(reinterpret_cast<const char16_t*>(out->data()), out->size() / 2);
+    if (mac_)
+      for (char16_t& c : text) c = c == u'\u0394' ? u'\u2206' : c == u'\uE01E' ? u'\uF8FF' : c;
+    return text;
   }
   // The bytes of the text; none when the code page lacks a character of it.
   std::optional<std::string> Encode(std::u16string_view text) const {
-    return Run(encoder_, std::string_view(reinterpret_cast<const char*>(text.data()), text.size() * 2));
+    std::u16string units(text);
+    if (mac_)
+      for (char16_t& c : units) c = c == u'\u2206' ? u'\u0394' : c == u'\uF8FF' ? u'\uE01E' : c;
+    return Run(encoder_, std::string_view(reinterpret_cast<const char*>(units.data()), units.size() * 2));
   }
 
  private:
@@ -65,6 +74,9 @@ class IconvOracle {
 
   iconv_t decoder_;
   iconv_t encoder_;
+  // glibc's Macintosh table is Apple's older one; Apple's later table (ROMAN.TXT), which Windows follows, has
+  // 0xC6 as U+2206 INCREMENT and 0xF0 as the Apple logo U+F8FF.
+  bool mac_;
 };
 
 }  // namespace qz::test
