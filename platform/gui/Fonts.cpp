@@ -1,5 +1,7 @@
 // Fonts from LOGFONT, text metrics, text measuring and TextOut/ExtTextOut.
 #include "platform/gui/GdiQt.h"
+#include "platform/rtl/CodePageConv.h"
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/SymbolFont.h"
 
@@ -9,6 +11,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -383,10 +386,26 @@ BOOL GetTextExtentPoint32W(HDC dc, const char16_t* text, int count, SIZE* size) 
   return GetTextExtentExPointW(dc, text, count, 0, nullptr, nullptr, size);
 }
 
+namespace {
+
+// ANSI text as the DC's font reads it, a character a byte: in the code page of the font's character set when that
+// has single bytes only (Cyrillic, Greek, Hebrew ...), else in Windows-1252.
+WideString FontText(HDC dc, std::string_view text) {
+  auto* d = DcOf(dc);
+  const unsigned codePage = d ? CharsetCodePage(CurrentFont(*d)->log.lfCharSet) : 0;
+  if (codePage == 0 || !IsSingleByteCodePage(codePage)) return AnsiToWide(text);
+  const std::array<char16_t, 256>& table = CodePageTable(static_cast<int>(codePage));
+  WideString wide(text.size(), u'\0');
+  for (std::size_t i = 0; i < text.size(); ++i) wide[i] = table[static_cast<unsigned char>(text[i])];
+  return wide;
+}
+
+}  // namespace
+
 BOOL GetTextExtentExPoint(HDC dc, const char* text, int count, int maxExtent, int* fit, int* extents,
                           SIZE* size) {
   if (count < 0 || (count > 0 && !text)) return FALSE;
-  const WideString wide = AnsiToWide(std::string_view(text ? text : "", static_cast<std::size_t>(count)));
+  const WideString wide = FontText(dc, std::string_view(text ? text : "", static_cast<std::size_t>(count)));
   return GetTextExtentExPointW(dc, wide.data(), count, maxExtent, fit, extents, size);
 }
 
@@ -401,7 +420,8 @@ BOOL GetCharWidth32(HDC dc, UINT first, UINT last, int* widths) {
   std::unique_ptr<FontObject> holder;
   FontObject& font = DeviceFont(*d, holder);
   for (UINT c = first; c <= last; ++c) {
-    const char16_t ch = c < 256 ? Cp1252ToUnicode(static_cast<unsigned char>(c)) : static_cast<char16_t>(c);
+    const char byte = static_cast<char>(c);
+    const char16_t ch = c < 256 ? FontText(dc, std::string_view(&byte, 1))[0] : static_cast<char16_t>(c);
     widths[c - first] = ToLogicalX(d->state, font.Glyph(ch).advance);
   }
   return TRUE;
@@ -462,7 +482,7 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, const cha
 BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count,
                 const int* dx) {
   if (count > 0 && !text) return FALSE;
-  const WideString wide = AnsiToWide(std::string_view(text ? text : "", count));
+  const WideString wide = FontText(dc, std::string_view(text ? text : "", count));
   return ExtTextOutW(dc, x, y, options, rect, wide.data(), count, dx);
 }
 

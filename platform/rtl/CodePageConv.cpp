@@ -7,10 +7,13 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qz {
 
@@ -68,6 +71,27 @@ int Fail(DWORD error) {
   return 0;
 }
 
+bool Failed(DWORD error) {
+  SetLastError(error);
+  return false;
+}
+
+// glibc's Macintosh table is Apple's older one: Windows reads byte 0xC6 as the increment sign (not the Greek
+// capital delta) and 0xF0 as the Apple logo at U+F8FF, as Apple's later table does.
+constexpr std::pair<char16_t, char16_t> MacLaterCharacters[] = {{u'\u0394', u'\u2206'}, {u'\uE01E', u'\uF8FF'}};
+
+char16_t MacFromIconv(char16_t c) {
+  for (const auto& [iconv, later] : MacLaterCharacters)
+    if (c == iconv) return later;
+  return c;
+}
+
+char16_t MacToIconv(char16_t c) {
+  for (const auto& [iconv, later] : MacLaterCharacters)
+    if (c == later) return iconv;
+  return c;
+}
+
 // Writes the result or only counts it; false when dst is too short.
 template <class C>
 class Output {
@@ -78,12 +102,6 @@ class Output {
       if (count_ + n > cap_) return false;
       std::memcpy(dst_ + count_, s, static_cast<std::size_t>(n) * sizeof(C));
     }
-    count_ += n;
-    return true;
-  }
-  // Counts n units the caller wrote in place.
-  bool Skip(int n) {
-    if (dst_ && count_ + n > cap_) return false;
     count_ += n;
     return true;
   }
@@ -121,45 +139,106 @@ bool HasCombiningMark(const char16_t* src, int n) {
   return false;
 }
 
+// Takes what the converter holds back (the closing shift sequence of a stateful code page, or a base letter
+// waiting for its combining mark) and returns it to the initial state.
+template <class C>
+bool Flush(iconv_t cd, Output<C>& out) {
+  C buf[64];
+  char* op = reinterpret_cast<char*>(buf);
+  std::size_t ol = sizeof buf;
+  iconv(cd, nullptr, nullptr, &op, &ol);
+  return out.Put(buf, static_cast<int>((op - reinterpret_cast<char*>(buf)) / static_cast<std::ptrdiff_t>(sizeof(C))));
+}
+
+// Runs the text through the converter into out and flushes it; at a unit sequence it cannot convert, what was
+// held back is flushed first and `bad` is called with the rest of the input, which it steps past (false ends
+// the conversion with 0 and the last error it set).
+template <class C, class Bad>
+int Convert(iconv_t cd, const char* src, std::size_t srcBytes, Output<C>& out, Bad bad) {
+  char* ip = const_cast<char*>(src);
+  std::size_t il = srcBytes;
+  C buf[1024];
+  for (;;) {
+    char* op = reinterpret_cast<char*>(buf);
+    std::size_t ol = sizeof buf;
+    const std::size_t r = iconv(cd, &ip, &il, &op, &ol);
+    const int err = errno;
+    if (!out.Put(buf, static_cast<int>((op - reinterpret_cast<char*>(buf)) / static_cast<std::ptrdiff_t>(sizeof(C)))))
+      return Fail(ERROR_INSUFFICIENT_BUFFER);
+    if (r != static_cast<std::size_t>(-1)) break;
+    if (err == E2BIG) continue;
+    if (!Flush(cd, out)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    if (!bad(ip, il)) return 0;
+  }
+  if (!Flush(cd, out)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+  return out.Count();
+}
+
 // Converts a whole text through iconv; a character the code page lacks becomes the default character
 // (a combining mark is dropped with WC_DISCARDNS).
 int ConvertRun(iconv_t cd, DWORD flags, const char16_t* src, int srcLen, char* dst, int dstLen, char def,
                bool* usedDefault) {
   Output<char> out(dst, dstLen);
-  char* ip = reinterpret_cast<char*>(const_cast<char16_t*>(src));
-  std::size_t il = static_cast<std::size_t>(srcLen) * 2;
-  char buf[4096];
-  const bool direct = dst && dstLen > 0;  // straight into the caller's buffer
-  while (il > 0) {
-    char* start = direct ? dst + out.Count() : buf;
-    char* op = start;
-    std::size_t ol = direct ? static_cast<std::size_t>(dstLen - out.Count()) : sizeof buf;
-    std::size_t r = iconv(cd, &ip, &il, &op, &ol);
-    const int err = errno;
-    if (direct ? !out.Skip(static_cast<int>(op - start)) : !out.Put(buf, static_cast<int>(op - buf)))
-      return Fail(ERROR_INSUFFICIENT_BUFFER);
-    if (err == E2BIG && r == static_cast<std::size_t>(-1) && direct) return Fail(ERROR_INSUFFICIENT_BUFFER);
-    if (r != static_cast<std::size_t>(-1) || err == E2BIG) continue;
-    // the unit at ip has no character in the code page (a pair counts as one)
-    const auto* u = reinterpret_cast<const char16_t*>(ip);
-    std::size_t units = il >= 4 && u[0] >= 0xD800 && u[0] <= 0xDBFF && u[1] >= 0xDC00 && u[1] <= 0xDFFF ? 2 : 1;
-    if (il < 2) units = 0;
-    const bool drop = units == 1 && IsCombiningMark(u[0]) && (flags & WC_DISCARDNS);
-    ip += units ? units * 2 : il;
-    il -= units ? units * 2 : il;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (drop) continue;
-    if (!out.Put(&def, 1)) return Fail(ERROR_INSUFFICIENT_BUFFER);
-    if (usedDefault) *usedDefault = true;
-  }
-  char* op = buf;
-  std::size_t ol = sizeof buf;
-  iconv(cd, nullptr, nullptr, &op, &ol);  // closing shift sequence of stateful code pages
-  if (!out.Put(buf, static_cast<int>(op - buf))) return Fail(ERROR_INSUFFICIENT_BUFFER);
-  return out.Count();
+  return Convert(cd, reinterpret_cast<const char*>(src), static_cast<std::size_t>(srcLen) * 2, out,
+                 [&](char*& ip, std::size_t& il) {
+                   // the unit at ip has no character in the code page (a pair counts as one)
+                   const auto* u = reinterpret_cast<const char16_t*>(ip);
+                   std::size_t units =
+                       il >= 4 && u[0] >= 0xD800 && u[0] <= 0xDBFF && u[1] >= 0xDC00 && u[1] <= 0xDFFF ? 2 : 1;
+                   const bool drop = il >= 2 && units == 1 && IsCombiningMark(u[0]) && (flags & WC_DISCARDNS);
+                   const std::size_t bytes = std::min(il, units * 2);
+                   ip += bytes;
+                   il -= bytes;
+                   if (drop) return true;
+                   if (!out.Put(&def, 1)) return Failed(ERROR_INSUFFICIENT_BUFFER);
+                   if (usedDefault) *usedDefault = true;
+                   return true;
+                 });
 }
 
 }  // namespace
+
+const std::vector<unsigned>& NamedCodePages() {
+  static const std::vector<unsigned> list = {437,  850,  874,  932,  936,  949,  950,   1250,  1251, 1252,
+                                             1253, 1254, 1255, 1256, 1257, 1258, 1361, 10000, 20932, 65001};
+  return list;
+}
+
+bool IsSingleByteCodePage(unsigned codePage) {
+  codePage = RealCodePage(codePage);
+  switch (codePage) {
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+    case 1361:
+    case 20932:
+    case 65001: return false;
+    default: return std::find(NamedCodePages().begin(), NamedCodePages().end(), codePage) != NamedCodePages().end();
+  }
+}
+
+unsigned CharsetCodePage(Byte charset) {
+  switch (charset) {
+    case 77: return 10000;
+    case 128: return 932;
+    case 129: return 949;
+    case 130: return 1361;
+    case 134: return 936;
+    case 136: return 950;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    case 255: return 850;
+    default: return 0;
+  }
+}
 
 unsigned GetACP() { return 1252; }
 unsigned GetOEMCP() { return 850; }
@@ -194,32 +273,18 @@ int MultiByteToWideChar(unsigned codePage, DWORD flags, const char* src, int src
   }
   iconv_t cd = Converter(codePage, true);
   if (cd == Converters::Invalid()) return Fail(ERROR_INVALID_PARAMETER);
-  char* ip = const_cast<char*>(src);
-  std::size_t il = static_cast<std::size_t>(srcLen);
-  char16_t buf[1024];
-  const bool direct = dst && dstLen > 0;  // straight into the caller's buffer
-  std::size_t written = 0;
-  while (il > 0) {
-    char* start = direct ? reinterpret_cast<char*>(dst + written) : reinterpret_cast<char*>(buf);
-    char* op = start;
-    std::size_t ol = direct ? (static_cast<std::size_t>(dstLen) - written) * 2 : sizeof buf;
-    std::size_t r = iconv(cd, &ip, &il, &op, &ol);
-    const int err = errno;
-    written += static_cast<std::size_t>(op - start) / 2;
-    if (r != static_cast<std::size_t>(-1)) break;
-    if (err == E2BIG) {
-      if (direct) return Fail(ERROR_INSUFFICIENT_BUFFER);
-      continue;
-    }
-    if (flags & MB_ERR_INVALID_CHARS) return Fail(ERROR_NO_UNICODE_TRANSLATION);
-    if (direct && written >= static_cast<std::size_t>(dstLen)) return Fail(ERROR_INSUFFICIENT_BUFFER);
-    if (direct) dst[written] = u'?';  // a bad or cut byte sequence: one "?" per byte
-    ++written;
+  // a bad or cut byte sequence gives one "?" per byte
+  const int n = Convert(cd, src, static_cast<std::size_t>(srcLen), out, [&](char*& ip, std::size_t& il) {
+    if (flags & MB_ERR_INVALID_CHARS) return Failed(ERROR_NO_UNICODE_TRANSLATION);
+    const char16_t q = u'?';
+    if (!out.Put(&q, 1)) return Failed(ERROR_INSUFFICIENT_BUFFER);
     ++ip;
     --il;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  }
-  return static_cast<int>(written);
+    return true;
+  });
+  if (codePage == 10000 && dst && dstLen > 0)
+    for (int i = 0; i < n; ++i) dst[i] = MacFromIconv(dst[i]);
+  return n;
 }
 
 int WideCharToMultiByte(unsigned codePage, DWORD flags, const char16_t* src, int srcLen, char* dst, int dstLen,
@@ -227,6 +292,12 @@ int WideCharToMultiByte(unsigned codePage, DWORD flags, const char16_t* src, int
   if (!src || dstLen < 0) return Fail(ERROR_INVALID_PARAMETER);
   if (srcLen < 0) srcLen = static_cast<int>(std::char_traits<char16_t>::length(src)) + 1;
   codePage = RealCodePage(codePage);
+  std::u16string mac;
+  if (codePage == 10000) {
+    mac.assign(src, static_cast<std::size_t>(srcLen));
+    for (char16_t& c : mac) c = MacToIconv(c);
+    src = mac.data();
+  }
   iconv_t cd = codePage == 1252 ? nullptr : Converter(codePage, false);
   if (cd == Converters::Invalid()) return Fail(ERROR_INVALID_PARAMETER);
   if (usedDefault) *usedDefault = false;

@@ -3,6 +3,8 @@
 
 #include "platform/rtl/Types.h"
 
+#include <vector>
+
 namespace qz {
 
 enum : unsigned {
@@ -34,6 +36,15 @@ enum : DWORD {  // GetLocaleInfoA
 enum : DWORD {
   ERROR_NO_UNICODE_TRANSLATION = 1113,
 };
+
+// The code pages converted here, by number (CP_ACP, CP_OEMCP and CP_MACCP are 1252, 850 and 10000 of them).
+const std::vector<unsigned>& NamedCodePages();
+// Whether the code page is one of them and every character of it is one byte.
+bool IsSingleByteCodePage(unsigned codePage);
+
+// The code page of a font's character set (the answer of TranslateCharsetInfo): 0 for the ANSI, default and
+// symbol character sets and those it does not know.
+unsigned CharsetCodePage(Byte charset);
 
 // The system's ANSI and OEM code pages.
 unsigned GetACP();

@@ -1,8 +1,7 @@
 #include "platform/rtl/CodePages.h"
 
+#include "platform/rtl/CodePageConv.h"
 #include "platform/rtl/Cp1252.h"
-
-#include <iconv.h>
 
 #include <algorithm>
 #include <iterator>
@@ -20,40 +19,29 @@ std::array<char16_t, 256> Cp1252Table() {
   return t;
 }
 
-// Converts every byte on its own through iconv; bytes the code page lacks become '?'.
-bool IconvTable(int codePage, std::array<char16_t, 256>& t) {
-  std::string name = codePage == 10000 ? "MACINTOSH" : "CP" + std::to_string(codePage);
-  iconv_t cd = iconv_open("UTF-16LE", name.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+// Every byte on its own through the code page; a byte it does not define becomes '?'.
+std::array<char16_t, 256> ConvertedTable(int codePage) {
+  std::array<char16_t, 256> t{};
   for (int b = 0; b < 256; ++b) {
-    char in = static_cast<char>(b);
-    char out[8] = {};
-    char* ip = &in;
-    char* op = out;
-    std::size_t il = 1, ol = sizeof out;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    bool ok = iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) && ol == sizeof out - 2;
-    t[static_cast<std::size_t>(b)] =
-        ok ? static_cast<char16_t>(static_cast<unsigned char>(out[0]) | static_cast<unsigned char>(out[1]) << 8) : u'?';
+    const char in = static_cast<char>(b);
+    char16_t out = u'?';
+    if (MultiByteToWideChar(static_cast<unsigned>(codePage), MB_ERR_INVALID_CHARS, &in, 1, &out, 1) != 1) out = u'?';
+    t[static_cast<std::size_t>(b)] = out;
   }
-  iconv_close(cd);
-  return true;
+  return t;
 }
 
 }  // namespace
 
 const std::array<char16_t, 256>& CodePageTable(int codePage) {
   static const std::array<char16_t, 256> cp1252 = Cp1252Table();
-  constexpr int kKnown[] = {437, 850, 874, 1250, 1251, 1253, 1254, 1255, 1256, 1257, 1258, 10000};
-  if (std::find(std::begin(kKnown), std::end(kKnown), codePage) == std::end(kKnown)) return cp1252;
+  if (codePage == 1252 || codePage < 0 || !IsSingleByteCodePage(static_cast<unsigned>(codePage))) return cp1252;
   static std::mutex mutex;
   static std::map<int, std::array<char16_t, 256>> tables;
   std::lock_guard lock(mutex);
   auto it = tables.find(codePage);
   if (it != tables.end()) return it->second;
-  std::array<char16_t, 256> t{};
-  if (!IconvTable(codePage, t)) t = cp1252;
-  return tables.emplace(codePage, t).first->second;
+  return tables.emplace(codePage, ConvertedTable(codePage)).first->second;
 }
 
 namespace {

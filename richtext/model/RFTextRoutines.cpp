@@ -4,6 +4,7 @@
 #include "richtext/model/RFTextStyles.h"
 #include "richtext/model/RFUnicode.h"
 
+#include "platform/rtl/Cp1252.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -407,14 +408,67 @@ AnsiString RFMarkerFontToCss(TFont* f, bool withFamily) {
   return Format("%s color: %s;", {r, RFColorToHtml(f->Color())});
 }
 
+namespace {
+
+// The length of the run of percent escapes at i that spells, in UTF-8, one character Windows-1252 lacks; 0 when
+// there is none.
+std::size_t EscapedCharacterLength(std::string_view s, std::size_t i) {
+  auto byte = [&](std::size_t k, unsigned& b) {
+    if (k + 2 >= s.size() || s[k] != '%' || !std::isxdigit(static_cast<unsigned char>(s[k + 1])) ||
+        !std::isxdigit(static_cast<unsigned char>(s[k + 2])))
+      return false;
+    b = static_cast<unsigned>(RFHexDigitValue(s[k + 1]) * 16 + RFHexDigitValue(s[k + 2]));
+    return true;
+  };
+  unsigned lead = 0;
+  if (!byte(i, lead) || lead < 0xC2 || lead > 0xF4) return 0;
+  const std::size_t count = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  std::string utf8(1, static_cast<char>(lead));
+  for (std::size_t n = 1; n < count; ++n) {
+    unsigned b = 0;
+    if (!byte(i + 3 * n, b) || (b & 0xC0) != 0x80) return 0;
+    utf8 += static_cast<char>(b);
+  }
+  const WideString w = RFUtf8ToWideString(utf8);
+  if (w.empty() || (w.size() == 1 && UnicodeToCp1252(w[0]) != '?')) return 0;
+  return 3 * count;
+}
+
+}  // namespace
+
 AnsiString RFDecodePercentEscapes(std::string_view text, bool allowLineBreaks) {
   AnsiString s(text);
   auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
   for (std::size_t i = 0; i + 2 < s.size(); ++i) {
     if (s[i] != '%' || !hex(s[i + 1]) || !hex(s[i + 2])) continue;
+    if (const std::size_t kept = EscapedCharacterLength(s, i)) {
+      i += kept - 1;
+      continue;
+    }
     char b = static_cast<char>(RFHexDigitValue(s[i + 1]) * 16 + RFHexDigitValue(s[i + 2]));
     if ((b == '\r' || b == '\n') && !allowLineBreaks) continue;
     s.replace(i, 3, 1, b);
+  }
+  return s;
+}
+
+AnsiString RFPercentEscapedText(std::u16string_view text) {
+  AnsiString s;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    const char b = UnicodeToCp1252(c);
+    if (b != '?' || c == u'?') {
+      s += b;
+      continue;
+    }
+    const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+    for (const char u : RFWideStringToUtf8(text.substr(i, pair ? 2 : 1))) {
+      static const char digits[] = "0123456789ABCDEF";
+      s += '%';
+      s += digits[static_cast<unsigned char>(u) >> 4];
+      s += digits[static_cast<unsigned char>(u) & 15];
+    }
+    if (pair) ++i;
   }
   return s;
 }

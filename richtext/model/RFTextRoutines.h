@@ -95,7 +95,12 @@ AnsiString RFFontTagClose(const TCustomRFFontInfo& style, const TRFHTMLBaseFont&
 AnsiString RFMarkerFontTagOpen(TFont* font, const TRFHTMLBaseFont& base, bool compareFace, TRFHTMLSaveOptions options);
 AnsiString RFMarkerFontTagClose(TFont* font, const TRFHTMLBaseFont& base, bool compareFace);
 AnsiString RFMarkerFontToCss(TFont* font, bool withFamily);
+// %XX escapes decoded as the bytes they name; a run of them that spells in UTF-8 one character Windows-1252 lacks
+// stays as it is (the form RFPercentEscapedText gives it).
 AnsiString RFDecodePercentEscapes(std::string_view text, bool allowLineBreaks);
+// The text in Windows-1252, each character it lacks as the percent escapes of its UTF-8 (the form of a link target
+// or a name that holds it).
+AnsiString RFPercentEscapedText(std::u16string_view text);
 bool RFLooksLikeUrl(std::string_view word);
 bool RFLooksLikeEmail(std::string_view word);
 

@@ -307,6 +307,46 @@ TEST_F(GdiText, WideAndAnsiTextsMatch) {
   EXPECT_GT(size.cx, 2);
 }
 
+// ANSI text is read in the code page of the selected font's character set, as Windows reads it: text kept in a
+// Cyrillic style shows its Cyrillic letters, measured and drawn the same as its Unicode form.
+TEST_F(GdiText, AnsiTextReadsInTheCodePageOfTheFontsCharacterSet) {
+  const struct {
+    Byte charset;
+    const char* bytes;
+    const char16_t* text;
+  } cases[] = {{204, "\xC6\xC6", u"\u0416\u0416"},
+               {161, "\xD9\xE1", u"\u03A9\u03B1"},
+               {177, "\xF9\xEC", u"\u05E9\u05DC"},
+               {ANSI_CHARSET, "\xC6\x80", u"\u00C6\u20AC"},
+               {DEFAULT_CHARSET, "\xC6", u"\u00C6"}};
+  auto drawn = [](Byte charset, auto draw) {
+    test::GdiCanvas c(60, 20);
+    HFONT f = CreateFont(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, charset, 0, 0, 0, 0, "DejaVu Sans");
+    HGDIOBJ old = SelectObject(c.dc(), f);
+    SetBkMode(c.dc(), TRANSPARENT);
+    SIZE size{};
+    draw(c.dc(), size);
+    std::vector<COLORREF> pixels{static_cast<COLORREF>(size.cx)};
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 60; ++x) pixels.push_back(c.At(x, y));
+    SelectObject(c.dc(), old);
+    DeleteObject(f);
+    return pixels;
+  };
+  for (const auto& c : cases) {
+    const int n = static_cast<int>(std::strlen(c.bytes));
+    const auto ansi = drawn(c.charset, [&](HDC dc, SIZE& size) {
+      TextOut(dc, 2, 2, c.bytes, n);
+      GetTextExtentPoint32(dc, c.bytes, n, &size);
+    });
+    const auto wide = drawn(c.charset, [&](HDC dc, SIZE& size) {
+      TextOutW(dc, 2, 2, c.text, n);
+      GetTextExtentPoint32W(dc, c.text, n, &size);
+    });
+    EXPECT_TRUE(ansi == wide) << int{c.charset};
+  }
+}
+
 TEST_F(GdiText, RotatedFontRunsUpwards) {
   HFONT up = CreateFont(-11, 0, 900, 900, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Tahoma");
   SelectObject(dc(), up);

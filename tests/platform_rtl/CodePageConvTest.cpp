@@ -1,6 +1,11 @@
 #include "platform/rtl/CodePageConv.h"
 
+#include "tests/support/IconvOracle.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
 
 namespace qz {
 namespace {
@@ -45,6 +50,116 @@ TEST(CodePageConv, LeadBytesAreTheBytesThatCannotStandAlone) {
       }
     }
   }
+}
+
+std::u16string Decode(unsigned codePage, std::string_view bytes) {
+  const int n = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  std::u16string out(static_cast<std::size_t>(n), u'\0');
+  EXPECT_EQ(n, MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n));
+  return out;
+}
+
+std::string Encode(unsigned codePage, std::u16string_view text) {
+  const int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  EXPECT_EQ(n, WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
+                                   nullptr));
+  return out;
+}
+
+std::string Hex(std::string_view bytes) {
+  std::string out;
+  for (unsigned char b : bytes) out += "0123456789ABCDEF"[b >> 4], out += "0123456789ABCDEF"[b & 15], out += ' ';
+  return out;
+}
+
+// Every code page against iconv called by the test: each byte, each double-byte pair, random texts of its
+// characters both ways and those texts cut at every character (the converter's held-back letter is part of the
+// result, as glibc's 1255 and 1258 hold a base letter for a following mark).
+TEST(CodePageConv, EveryCodePageConvertsAsAnIndependentDecoder) {
+  std::mt19937 rng(35);
+  for (unsigned codePage : NamedCodePages()) {
+    SCOPED_TRACE("code page " + std::to_string(codePage));
+    const test::IconvOracle oracle(codePage);
+    ASSERT_TRUE(oracle.Valid());
+    ASSERT_TRUE(IsValidCodePage(codePage));
+    std::vector<std::string> characters;  // the byte sequences of single characters
+    for (int b = 0; b < 256; ++b) {
+      const std::string byte(1, static_cast<char>(b));
+      const std::u16string ours = Decode(codePage, byte);
+      if (const auto expected = oracle.Decode(byte)) {
+        EXPECT_EQ(ours, *expected) << Hex(byte);
+        characters.push_back(byte);
+      } else {
+        // a byte the code page does not define is one "?" (Windows-1252 keeps its five as their own codes)
+        EXPECT_TRUE(ours == u"?" || (codePage == 1252 && ours == std::u16string(1, static_cast<char16_t>(b))))
+            << Hex(byte);
+      }
+    }
+    if (!IsSingleByteCodePage(codePage)) {
+      for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+          const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+          const auto expected = oracle.Decode(pair);
+          if (!expected || expected->size() != 1) continue;
+          EXPECT_EQ(Decode(codePage, pair), *expected) << Hex(pair);
+          characters.push_back(pair);
+        }
+      EXPECT_GT(characters.size(), 2000u);
+    }
+    for (const std::string& c : characters) {
+      const std::u16string text = *oracle.Decode(c);
+      if (const auto bytes = oracle.Encode(text)) {
+        EXPECT_EQ(Encode(codePage, text), *bytes) << Hex(c);
+      }
+    }
+    for (int n = 0; n < 60; ++n) {
+      std::string bytes;
+      std::vector<std::size_t> cuts;
+      for (int k = 1 + static_cast<int>(rng() % 24); k > 0; --k) {
+        bytes += characters[rng() % characters.size()];
+        cuts.push_back(bytes.size());
+      }
+      const std::u16string text = *oracle.Decode(bytes);
+      SCOPED_TRACE(Hex(bytes));
+      EXPECT_EQ(Decode(codePage, bytes), text);
+      for (std::size_t cut : cuts) {
+        const std::string_view all = bytes, head = all.substr(0, cut), tail = all.substr(cut);
+        EXPECT_EQ(Decode(codePage, head) + Decode(codePage, tail), *oracle.Decode(head) + *oracle.Decode(tail)) << cut;
+      }
+      const auto encoded = oracle.Encode(text);
+      if (!encoded) continue;
+      EXPECT_EQ(Encode(codePage, text), *encoded);
+      for (std::size_t cut = 1; cut < text.size(); ++cut) {
+        if (text[cut] >= 0xDC00 && text[cut] <= 0xDFFF) continue;
+        const std::u16string_view all = text, head = all.substr(0, cut), tail = all.substr(cut);
+        const auto h = oracle.Encode(head), t = oracle.Encode(tail);
+        if (h && t) {
+          EXPECT_EQ(Encode(codePage, head) + Encode(codePage, tail), *h + *t) << cut;
+        }
+      }
+    }
+  }
+}
+
+// A bad byte amid letters is one "?" and takes no neighbour with it, also where the converter holds a letter back;
+// the Mac code page has the characters of Apple's later table, as Windows reads it.
+TEST(CodePageConv, ABadByteIsOneQuestionMarkBetweenItsNeighbours) {
+  struct Case {
+    unsigned codePage;
+    std::string bytes;
+    std::u16string text;
+  } cases[] = {{1255, "\xF9\xEC\xE5\xED", u"\u05E9\u05DC\u05D5\u05DD"},
+               {1255, "\xF9\xFF\xEC", u"\u05E9?\u05DC"},
+               {1255, "\xF9\xCA", u"\u05E9?"},
+               {1258, "Vi\xEA\xF2t Nam", u"Vi\u1EC7t Nam"},
+               {1258, "a\xEA", u"a\u00EA"},
+               {932, "\x82\xA0\x82", u"\u3042?"},
+               {936, "\xC4\xE3\xFF\xBA\xC3", u"\u4F60?\u597D"},
+               {65001, "\xC3\xA4\xFF\xC3\xB6", u"\u00E4?\u00F6"},
+               {10000, "\xC6\xF0\xB9", u"\u2206\uF8FF\u03C0"}};
+  for (const Case& c : cases) EXPECT_EQ(Decode(c.codePage, c.bytes), c.text) << c.codePage << " " << Hex(c.bytes);
+  EXPECT_EQ(Encode(10000, u"\u2206\uF8FF\u03C0"), "\xC6\xF0\xB9");
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ TEST(CodePagesTest, Oem850AndWindows1252ConvertBothWaysAndMarkWhatIsMissing) {
   EXPECT_EQ(OemToAnsi(std::string_view("a\0b", 3)), std::string("a\0b", 3));
   EXPECT_EQ(CodePageTable(850)[0x81], u'\u00FC');
   EXPECT_EQ(CodePageTable(4711)[0x80], u'\u20AC');  // unknown: Windows-1252
+  EXPECT_EQ(CodePageTable(1255)[0xF9], u'\u05E9');  // a letter the converter holds back for a mark
+  EXPECT_EQ(CodePageTable(1258)[0xEA], u'\u00EA');
 }
 
 }  // namespace

@@ -65,6 +65,9 @@ TEST(RFTextRoutines, HtmlAndCss) {
   EXPECT_EQ(RFDecodePercentEscapes("a%41", false), "aA");
   EXPECT_EQ(RFDecodePercentEscapes("a%0D", false), "a%0D");
   EXPECT_EQ(RFDecodePercentEscapes("a%0d", true), "a\r");
+  // the UTF-8 escapes of a character Windows-1252 lacks stay; those of one it has, and lone bytes, are bytes
+  EXPECT_EQ(RFDecodePercentEscapes("%D0%96%F0%9F%98%80%E4%C3%A4%D0", false), "%D0%96%F0%9F%98%80\xE4\xC3\xA4\xD0");
+  EXPECT_EQ(RFPercentEscapedText(u"\u00FC\u0416\U0001F600?"), "\xFC%D0%96%F0%9F%98%80?");
   EXPECT_FALSE(RFLooksLikeUrl("www."));
   EXPECT_TRUE(RFLooksLikeUrl("WWW.X"));
   EXPECT_TRUE(RFLooksLikeEmail("a@b.c"));

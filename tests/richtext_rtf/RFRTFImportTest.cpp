@@ -259,6 +259,43 @@ TEST_F(RFRTFImport, HyperlinkTargets) {
   }
 }
 
+// A hyperlink's target and a bookmark's name keep their characters: bytes read in their code page, \u as its
+// character whatever \uc says; a character Windows-1252 lacks is the percent escapes of its UTF-8, the same in a
+// name and in a link to it.
+TEST_F(RFRTFImport, TargetsAndBookmarkNamesKeepTheirCharacters) {
+  const struct {
+    const char* rtf;
+    const char* target;
+  } cases[] = {
+      {"{\\rtf1\\ansi\\ansicpg1251{\\field{\\*\\fldinst HYPERLINK \"http://x.org/\\'c6\\u252?\"}{\\fldrslt link}}}",
+       "http://x.org/%D0%96\xFC"},
+      {"{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x.org/{\\uc0\\u1046 }\\u-10179?\\u-8704?\"}{\\fldrslt link}}}",
+       "http://x.org/%D0%96%F0%9F%98%80"},
+      {"{\\rtf1\\ansi\\ansicpg932{\\field{\\*\\fldinst HYPERLINK \"http://x.org/\\'82\\'a0\"}{\\fldrslt link}}}",
+       "http://x.org/%E3%81%82"},
+      {"{\\rtf1{\\fonttbl{\\f1\\fcharset161 Arial Greek;}}{\\field{\\*\\fldinst \\f1 HYPERLINK \"http://x.org/\\'d9%E4\"}"
+       "{\\fldrslt link}}}",
+       "http://x.org/%CE%A9\xE4"},
+  };
+  for (const auto& c : cases) {
+    Reset();
+    int index = 0;
+    ASSERT_EQ(Read(c.rtf, index), rtf_err_OK) << c.rtf;
+    ASSERT_EQ(doc_.ItemCount(), 1) << c.rtf;
+    EXPECT_EQ(Target(0), c.target) << c.rtf;
+  }
+  Reset();
+  int index = 0;
+  ASSERT_EQ(Read("{\\rtf1\\ansi\\ansicpg1251{\\*\\bkmkstart \\'c3\\'eb\\'e0\\'e2\\'e0}{\\*\\bkmkend x}a "
+                 "{\\field{\\*\\fldinst HYPERLINK \\\\l \"\\u1043?\\u1083?\\u1072?\\u1074?\\u1072?\"}{\\fldrslt link}}}",
+                 index),
+            rtf_err_OK);
+  ASSERT_EQ(doc_.ItemCount(), 2);
+  ASSERT_NE(doc_.GetItemCheckpoint(0), nullptr);
+  EXPECT_EQ(doc_.GetItemCheckpoint(0)->Name, "%D0%93%D0%BB%D0%B0%D0%B2%D0%B0");
+  EXPECT_EQ(Target(1), "#%D0%93%D0%BB%D0%B0%D0%B2%D0%B0");
+}
+
 TEST_F(RFRTFImport, ListTablesMakeMarkersAndListStyles) {
   const std::string lists =
       "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Symbol;}}"

@@ -2,6 +2,7 @@
 
 #include "richtext/model/RFGraphicItems.h"
 #include "richtext/model/RFTextRoutines.h"
+#include "richtext/model/RFUnicode.h"
 
 #include "platform/controls/Metafile.h"
 #include "platform/rtl/CodePageConv.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 namespace qz {
 
@@ -224,6 +226,9 @@ const TRFRTFsymbol KeywordRows[] = {
     {"cfpat", 0, false, rtf_kk_Property, 60, 2},
     {"shading", 0, false, rtf_kk_Property, 61, 2},
     {"ansicpg", 0, false, rtf_kk_Property, 62, 0},
+    {"mac", 10000, true, rtf_kk_Property, 62, 0},
+    {"pc", 437, true, rtf_kk_Property, 62, 0},
+    {"pca", 850, true, rtf_kk_Property, 62, 0},
     {"u", 0, false, rtf_kk_Property, 63, 0},
     {"uc", 1, false, rtf_kk_Property, 64, 0},
     {"page", 0, false, rtf_kk_Property, 65, 0},
@@ -253,6 +258,7 @@ const TRFRTFsymbol KeywordRows[] = {
     {"ftech", 6, true, rtf_kk_Property, 79, 0},
     {"fbidi", 7, true, rtf_kk_Property, 79, 0},
     {"fcharset", 0, false, rtf_kk_Property, 80, 1},
+    {"cpg", 0, false, rtf_kk_Property, 183, 0},
     {"s", 0, false, rtf_kk_Property, 81, 0},
     {"cs", 0, false, rtf_kk_Property, 82, 0},
     {"ds", 0, false, rtf_kk_Property, 83, 0},
@@ -405,28 +411,11 @@ const TRFRTFsymbol KeywordRows[] = {
 constexpr std::size_t BlockSize = 4096;
 constexpr Int64 ProgressThreshold = 20480;
 
-// Bytes 128 to 255 of the charsets 254 (PC 437) and 77 (Mac) in the system code page.
-const char* const Charset254 =
-    "c7fce9e2e4e0e5e7eaebe8efeeecc4c5c9e6c6f4f6f2fbf9ffd6dca2a3a53f83e1edf3faf1d1aababf3facbdbca1abbb3f3f3f7c2b2b2b2b2b"
-    "2b7c2b2b2b2b2b2b2b2b2b2d2b2b2b2b2b2b2b2b2d2b2b2b2b2b2b2b2b2b2b2b2b2b3f3f3f3f3f3fdf3f3f3f3f3f3f3f3f3f3f3f3f3f3f3fb1"
-    "3f3f3f3ff73fb0b7b73f6eb23fa0";
-const char* const Charset77 =
-    "c4c5c7c9d1d6dce1e0e2e4e3e5e7e9e8eaebedeceeeff1f3f2f4f6f5faf9fbfc86b0a2a3a795b6dfaea999b4a83fc6d83fb13f3fa5b53f3f3f"
-    "3f3faaba3fe6f8bfa1ac3f833f3fabbb85a0c0c3d58c9c969793949192f73fff9f2f808b9b3f3f87b7828489c2cac1cbc8cdcecfccd3d43fd2"
-    "dadbd9498898af3fb73f3f3f3f3f";
-
 int HexValue(Byte c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void ReplaceHighBytes(AnsiString& text, const char* table) {
-  for (char& c : text) {
-    const auto b = static_cast<Byte>(c);
-    if (b >= 128) c = static_cast<char>(HexValue(table[(b - 128) * 2]) * 16 + HexValue(table[(b - 128) * 2 + 1]));
-  }
 }
 
 const TColor HighlightColors[] = {0x000000, 0xFF0000, 0xFFFF00, 0x00FF00, 0xFF00FF, 0x0000FF, 0x00FFFF, 0xFFFFFF,
@@ -594,6 +583,9 @@ void TRFRTFReader::Clear() {
   codePage_ = DefCodePage;
   unicodeSkip_ = 1;
   skipCount_ = binaryCount_ = 0;
+  binarySkipped_ = false;
+  nameLead_ = 0;
+  nameHigh_ = 0;
   depth_ = 0;
   tableLevel_ = 0;
   hiddenSwitching_ = false;
@@ -664,7 +656,8 @@ TRFRTFErrorCode TRFRTFReader::Parse() {
     if (depth_ < 0) return rtf_err_UnbalancedClose;
     TRFRTFErrorCode e = rtf_err_OK;
     if (state_->InputState == rtf_in_Binary) {
-      e = RouteChar(ch);
+      if (!binarySkipped_) e = RouteChar(ch);
+      else if (--binaryCount_ <= 0) state_->InputState = rtf_in_Normal;
     } else if (ch == 13 || ch == 10) {
       continue;
     } else if (ch == '\\') {
@@ -797,6 +790,8 @@ TRFRTFErrorCode TRFRTFReader::DoSpecial(Byte index) {
       if (lastParam_ > 0) {
         state_->InputState = rtf_in_Binary;
         binaryCount_ = lastParam_;
+        binarySkipped_ = skipCount_ > 0;  // \bin and its data are one substitute of a \u
+        if (binarySkipped_) --skipCount_;
       }
       return rtf_err_OK;
     case 1:
@@ -924,6 +919,8 @@ TRFRTFErrorCode TRFRTFReader::DoDestination(Byte code, Integer param) {
     case 11:
       if (TRFRTFErrorCode e = FlushPending(true, true)) return e;
       s.BookmarkName.clear();
+      nameLead_ = 0;
+      nameHigh_ = 0;
       d = rtf_dest_BookmarkStart;
       break;
     case 12:
@@ -933,6 +930,8 @@ TRFRTFErrorCode TRFRTFReader::DoDestination(Byte code, Integer param) {
     case 13:
       if (d != rtf_dest_Field) break;
       s.FieldInstruction.clear();
+      nameLead_ = 0;
+      nameHigh_ = 0;
       s.SkipFieldResult = s.FieldPictureDone = false;
       s.FieldGraphic.reset();
       d = rtf_dest_FieldInstruction;
@@ -1134,8 +1133,8 @@ TRFRTFErrorCode TRFRTFReader::RouteChar(Byte ch) {
         if (hexExpectHigh_) curObject_->ObjDataStream.WriteBuffer(&hexNibble_, 1);
       }
       break;
-    case rtf_dest_BookmarkStart: s.BookmarkName += static_cast<char>(ch); break;
-    case rtf_dest_FieldInstruction: s.FieldInstruction += static_cast<char>(ch); break;
+    case rtf_dest_BookmarkStart: AddNameByte(s.BookmarkName, ch); break;
+    case rtf_dest_FieldInstruction: AddNameByte(s.FieldInstruction, ch); break;
     case rtf_dest_PNTextAfter:
       if (curPNMarker_) curPNMarker_->SuffixText += static_cast<char>(ch);
       break;
@@ -1671,11 +1670,6 @@ TRFRTFErrorCode TRFRTFReader::Flush(TRFRTFPosition& brk) {
     if (OnNewUnicodeText && !unicodeText_.empty()) {
       OnNewUnicodeText(this, unicodeText_, position_);
     } else if (OnNewText) {
-      const Integer font = state_->CharProps.FontIndex;
-      if (font >= 0 && static_cast<std::size_t>(font) < fontTable_.size()) {
-        if (fontTable_[static_cast<std::size_t>(font)].FontCharset == 254) ReplaceHighBytes(text_, Charset254);
-        if (fontTable_[static_cast<std::size_t>(font)].FontCharset == 77) ReplaceHighBytes(text_, Charset77);
-      }
       OnNewText(this, text_, position_);
     }
   } catch (const std::exception&) {
@@ -1733,6 +1727,12 @@ TRFRTFErrorCode TRFRTFReader::DoUnicode(Integer param) {
       skipCount_ = unicodeSkip_;
       AddUnicode(ch);
       return rtf_err_OK;
+    case rtf_dest_BookmarkStart:
+    case rtf_dest_FieldInstruction:
+      skipCount_ = unicodeSkip_;
+      AddNameText(state_->Destination == rtf_dest_BookmarkStart ? state_->BookmarkName : state_->FieldInstruction,
+                  WideString(1, ch));
+      return rtf_err_OK;
     case rtf_dest_StyleSheetEntry:
     case rtf_dest_ColorTable:
     case rtf_dest_Picture:
@@ -1748,6 +1748,47 @@ TRFRTFErrorCode TRFRTFReader::DoUnicode(Integer param) {
       return rtf_err_OK;
     default:
       return routeConverted();
+  }
+}
+
+// A byte of a field instruction or a bookmark name is a character of the run's code page (a lead byte waits for
+// its pair).
+void TRFRTFReader::AddNameByte(AnsiString& name, Byte ch) {
+  const unsigned codePage = RunCodePage();
+  if (!nameLead_ && IsDBCSLeadByteEx(codePage, ch)) {
+    nameLead_ = ch;
+    return;
+  }
+  std::string bytes;
+  if (nameLead_) bytes += static_cast<char>(std::exchange(nameLead_, 0));
+  bytes += static_cast<char>(ch);
+  AddNameText(name, RFRawUnicodeToWideString(RFAnsiToRawUnicode(codePage, bytes)));
+}
+
+// Names and instructions are system text: a character Windows-1252 lacks goes in as the percent escapes of its
+// UTF-8 (a high surrogate waits for its low one).
+void TRFRTFReader::AddNameText(AnsiString& name, WideString text) {
+  if (nameHigh_) text.insert(text.begin(), std::exchange(nameHigh_, 0));
+  if (!text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF) {
+    nameHigh_ = text.back();
+    text.pop_back();
+  }
+  name += RFPercentEscapedText(text);
+}
+
+Cardinal TRFRTFReader::RunCodePage() const {
+  const TRFRTFCharProperties& c = state_->CharProps;
+  if (c.ForcedFontName == "Symbol" || c.ForcedFontName == "Wingdings") return 1252;
+  if (c.FontIndex < 0 || static_cast<std::size_t>(c.FontIndex) >= fontTable_.size()) return codePage_;
+  const TRFRTFFont& font = fontTable_[static_cast<std::size_t>(c.FontIndex)];
+  if (font.CodePage != 0) return font.CodePage;
+  switch (font.FontCharset) {
+    case 2: return 1252;
+    case 254: return 437;
+    default: {
+      const unsigned charsetCodePage = RFCharsetToCodePage(font.FontCharset);
+      return charsetCodePage ? charsetCodePage : codePage_;
+    }
   }
 }
 
@@ -2155,6 +2196,11 @@ TRFRTFErrorCode TRFRTFReader::GeneralProperty(Byte id, Integer param) {
     case 80:
       if (s.Destination == rtf_dest_FontTable && !fontTable_.empty())
         fontTable_.back().FontCharset = param > 255 || param < 0 ? 77 : static_cast<Byte>(param);
+      break;
+    case 183:
+      if (s.Destination == rtf_dest_FontTable && !fontTable_.empty() && param > 0 &&
+          IsValidCodePage(static_cast<unsigned>(param)))
+        fontTable_.back().CodePage = static_cast<Cardinal>(param);
       break;
     case 117: return DoDestination(22, param);
     case 132: p.ListOverrideIndex = listOverrideTable_.IndexOfOverrideNo(param); break;

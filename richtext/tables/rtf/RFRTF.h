@@ -62,6 +62,7 @@ struct TRFRTFFont {
   AnsiString FontName;
   Byte FontFamily = 0;
   Byte FontCharset = 1;
+  Cardinal CodePage = 0;  // \cpg, 0 when the font names none
 };
 
 class TRFRTFFontList : public std::vector<TRFRTFFont> {
@@ -243,6 +244,9 @@ class TRFRTFReader : public TComponent {
   Cardinal CodePage() const { return codePage_; }
   // The pictures of the last reading whose data could not be read, left out.
   Integer DamagedPictures() const { return damagedPictures_; }
+  // The code page of the bytes of the current run: its font's \cpg, else that of its charset (the glyph codes of
+  // a symbol font as Windows-1252, charset 254 as PC 437), else the document's.
+  Cardinal RunCodePage() const;
 
  private:
   // input
@@ -282,6 +286,8 @@ class TRFRTFReader : public TComponent {
   TRFRTFErrorCode FlushPending(bool syncTables, bool closeTables);
   void AddUnicode(char16_t ch);
   TRFRTFErrorCode DoUnicode(Integer param);
+  void AddNameByte(AnsiString& name, Byte ch);
+  void AddNameText(AnsiString& name, WideString text);
   AnsiString WideToCodePage(const WideString& text) const;
   WideString CodePageToWide(std::string_view text) const;
 
@@ -331,6 +337,9 @@ class TRFRTFReader : public TComponent {
   std::unique_ptr<TRFRTFMarkerProperties> curPNMarker_;
   Cardinal codePage_ = 0;
   Integer unicodeSkip_ = 1, skipCount_ = 0, binaryCount_ = 0, lastParam_ = 0;
+  bool binarySkipped_ = false;  // the binary data being read is a skipped substitute
+  Byte nameLead_ = 0;           // a lead byte of a name or instruction, waiting for its pair
+  char16_t nameHigh_ = 0;       // a high surrogate of a name or instruction, waiting for its low one
   Byte hexNibble_ = 0;
   bool hexExpectHigh_ = true;
   bool skipUnknownDestination_ = false;

@@ -671,9 +671,8 @@ void TRFRTFReaderProperties::Registered(TCustomRFData* data, int index) {
 // ---- text ----
 
 void TRFRTFReaderProperties::DoNewText(const AnsiString& text, TRFRTFPosition position) {
-  const unsigned codePage = RFCharsetToCodePage(RunCharset(false));
-  NewRun(RFRawUnicodeToWideString(RFAnsiToRawUnicode(codePage ? codePage : Reader->CodePage(), text)),
-         UnicodeMode == rfruOnlyUnicode, position);
+  NewRun(RFRawUnicodeToWideString(RFAnsiToRawUnicode(Reader->RunCodePage(), text)), UnicodeMode == rfruOnlyUnicode,
+         position);
 }
 
 void TRFRTFReaderProperties::DoNewUnicodeText(const WideString& text, TRFRTFPosition position) {
