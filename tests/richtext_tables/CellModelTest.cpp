@@ -470,18 +470,21 @@ TEST_F(CellModel, CellsHoldWhatWasTypedUndoRedoIsExactAndSpellingMarksAreFresh) 
   }
 }
 
-// Backspace and Delete where they take nothing, right after typing in the body or in a cell: live spelling,
-// stopped for the change while it waits to go on after the typing, goes on.
+// Backspace and Delete where they take nothing, and Ctrl+X with nothing selected, right after typing in the
+// body or in a cell: live spelling, stopped for the change while it waits to go on after the typing, goes on.
 TEST_F(CellModel, AKeyThatChangesNothingLeavesLiveSpellingGoingOn) {
   Build();
   struct Case {
     const char* name;
     bool inCell;
     UINT key;
-  } cases[] = {{"Delete at the document's end", false, VK_DELETE},
-               {"Backspace at its start", false, VK_BACK},
-               {"Delete at a cell's end", true, VK_DELETE},
-               {"Backspace at a cell's start", true, VK_BACK}};
+    bool ctrl;
+  } cases[] = {{"Delete at the document's end", false, VK_DELETE, false},
+               {"Backspace at its start", false, VK_BACK, false},
+               {"Ctrl+X with nothing selected", false, 'X', true},
+               {"Delete at a cell's end", true, VK_DELETE, false},
+               {"Backspace at a cell's start", true, VK_BACK, false},
+               {"Ctrl+X with nothing selected in a cell", true, 'X', true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(SpellingIdle());
@@ -490,7 +493,7 @@ TEST_F(CellModel, AKeyThatChangesNothingLeavesLiveSpellingGoingOn) {
     TypeChar('x');
     if (c.key == VK_BACK) Press(VK_HOME, c.inCell ? std::initializer_list<UINT>{} : std::initializer_list<UINT>{VK_CONTROL});
     const std::string before = RFF();
-    Press(c.key);
+    Press(c.key, c.ctrl ? std::initializer_list<UINT>{VK_CONTROL} : std::initializer_list<UINT>{});
     EXPECT_EQ(RFF(), before);
     EXPECT_EQ(static_cast<TRFWordEnumThread*>(ed_->SpellingThread())->State, 0);
     ed_->DestroyInplaceEditor();

@@ -14,6 +14,7 @@
 #include "richtext/model/RFUnicode.h"
 #include "richtext/tables/table/RFRTFTableImport.h"
 #include "richtext/tables/table/RFTInplace.h"
+#include "richtext/view/edit/RFChangeScope.h"
 #include "richtext/view/edit/RFERFData.h"
 #include "richtext/view/edit/RFEdit.h"
 
@@ -1377,9 +1378,9 @@ int TRFTableItemInfo::GetUndoItemNo() {
   return StateFlags.Contains(rftsInDocument) && InEditableDocument() && UndoEnabled() ? GetOwnItemNo() : -1;
 }
 
-bool TRFTableItemInfo::CanChange() const {
+TCustomRichFlowEdit* TRFTableItemInfo::ChangeEditor() const {
   auto* data = dynamic_cast<TRFEditRFData*>(Rows->HoldingDocument);
-  return data && data->Editor() && data->Editor()->BeforeChange(true);
+  return data ? data->Editor() : nullptr;
 }
 
 bool TRFTableItemInfo::GetNeighbourCell(int& row, int& col, int direction, bool allowAppend, bool silent) {
@@ -1411,7 +1412,9 @@ bool TRFTableItemInfo::GetNeighbourCell(int& row, int& col, int direction, bool 
     case 6:
       for (int k = row * ColCount() + col + 1;; ++k) {
         if (k >= RowCount() * ColCount()) {
-          if (!allowAppend || !InEditableDocument() || !CanChange()) return none();
+          if (!allowAppend || !InEditableDocument()) return none();
+          TRFChangeScope change(ChangeEditor(), true);
+          if (!change) return none();
           InsertRows(RowCount(), 1, RowCount() - 1);
         }
         if (Rows->Cell(k / ColCount(), k % ColCount())) {
@@ -2676,7 +2679,9 @@ bool TRFTableItemInfo::ApplyStyleToCells(Integer param, bool selectedOnly, int m
   TRFEditRFData* data = EditData();
   TCustomRichFlowEdit* root = data && data->Editor() ? data->Editor()->RootEditor() : nullptr;
   if (!root || !root->Style()) return false;
-  if (selectedOnly && (!NormalizeSelection() || !root->BeforeChange(true))) return false;
+  if (selectedOnly && !NormalizeSelection()) return false;
+  std::optional<TRFChangeScope> allowed;
+  if (selectedOnly && !allowed.emplace(root, true)) return false;
   const int itemNo = GetOwnItemNo();
   Integer minWidth = 0;
   if (selectedOnly) data->GetItemMinWidth(itemNo, minWidth);
@@ -3949,7 +3954,9 @@ bool TRFTableItemInfo::CanClearSelectedCells() {
 
 bool TRFTableItemInfo::ClearSelectedCells() {
   TRFEditRFData* data = EditData();
-  if (!data || !StateFlags.Contains(rftsCellsSelected) || !CanChange()) return false;
+  if (!data || !StateFlags.Contains(rftsCellsSelected)) return false;
+  TRFChangeScope allowed(ChangeEditor(), true);
+  if (!allowed) return false;
   TRFIntegerList rows, cols;
   for (int r = 0; r < RowCount(); ++r)
     for (int c = 0; c < ColCount(); ++c) {
@@ -4322,7 +4329,7 @@ bool TRFTableItemInfo::ItemMouseUpAt(TMouseButton button, TShiftState shift, Int
   TRFTableCellData* cell = onCell ? Rows->Cell(row, col) : nullptr;
   if (button == mbLeft && document->HasMouseCapture(ResizeHandler())) {
     document->ReleaseMouseCapture(ResizeHandler());
-    if (CanChange()) {
+    if (TRFChangeScope change(ChangeEditor(), true); change) {
       if (StateFlags.Contains(rftsResizingColumn) && x != ResizeDownPos) {
         ResizeColumn(ResizeIndex - 1, x + ResizeOffset - ResizeStart, !StateFlags.Contains(rftsResizeWithShift));
         if (TRFEditRFData* data = EditData()) {

@@ -484,8 +484,8 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   bool HeadingRowsAreSeparate() const;
   // Whether a row from first (-1: after the heading rows) to last (-1: the last) breaks the page before it.
   bool HasPageBreakInRows(int first = -1, int last = -1) const;
-  // The table is in an editor's document whose editor allows a change now.
-  bool CanChange() const;
+  // The editor of the document holding the table, which allows its changes (none outside an editor).
+  TCustomRichFlowEdit* ChangeEditor() const;
 
   // The item.
   bool QueryBool(int n) const override;

@@ -299,10 +299,11 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   // Live spelling stands still while the document changes (keeping its place while typing) and goes on
   // afterwards, or starts with rflspOnChange; not while an undo group is open.
   void StopSpellingForChange();
-  // BeforeChange asked for a change that tells live spelling itself what it changed (typing): the thread
-  // keeps its place.
-  bool BeforeTypedChange(bool typing);
   void ContinueSpellingAfterChange();
+  // How often a change let live spelling go on (counted on the root editor): a change scope that closes
+  // continues it only when its change did not.
+  unsigned spellingContinued_ = 0;
+  friend class TRFChangeScope;
 
   TRFDropTarget* dropTarget_ = nullptr;
   int pressDrawItem_ = -1;  // the draw item a left press fell on, for the click that selects an item
