@@ -214,7 +214,8 @@ TBytes TRFTableCellData::SaveContent() {
         !SavePageAsRFF(printed, &rff, saving->CellPageNo, clNone, nullptr, nullptr))
       throw EWriteError(SWriteError);
   } else {
-    GetEditingDocument()->SaveRFFToStream(&rff, nullptr);  // while edited, the items are the editor's
+    // while edited, the items are the editor's; a cell that cannot be written fails the whole save
+    if (!GetEditingDocument()->SaveRFFToStream(&rff, nullptr)) throw EWriteError(SWriteError);
   }
   TMemoryStream block;
   const auto size = static_cast<std::int32_t>(rff.Size());
@@ -285,6 +286,20 @@ Integer TRFTableCellData::FirstUntaggedTextStyle() {
 void TRFTableCellData::ResetContent(Integer styleNo, Integer paraNo) {
   Clear();
   AddRawText("", styleNo, paraNo);
+}
+
+void TRFTableCellData::TakeStyleEncoding() {
+  TRFStyle* style = GetRFStyle();
+  if (!style) return;
+  for (int i = 0; i < ItemCount(); ++i) {
+    TCustomRFItemInfo* item = GetItem(i);
+    if (item->StyleNo < 0 || !item->ItemText.empty()) continue;
+    const Integer styleNo = GetActualStyleForPara(item->StyleNo, item->ParaNo);
+    if (styleNo < 0 || styleNo >= style->TextStyles()->Count()) continue;
+    const bool unicode = style->TextStyles()->GetItem(styleNo)->Unicode;
+    item->ItemFlags = static_cast<decltype(item->ItemFlags)>(unicode ? item->ItemFlags | rfioUnicode
+                                                                     : item->ItemFlags & ~rfioUnicode);
+  }
 }
 
 void TRFTableCellData::AssignAttributesFrom(TRFTableCellData* source, bool withSizes, Integer colDivisor,
@@ -1720,6 +1735,7 @@ void TRFTableItemInfo::AttachToDocument(TCustomRFData* document, AnsiString& tex
       if (TRFTableCellData* cell = row->GetCell(c)) {
         if (cell->ItemCount() == 0) cell->AddRawText("", 0, 0);
         row->SetCell(c, cell);
+        cell->TakeStyleEncoding();
       }
   }
   TRFFullLineItemInfo::AttachToDocument(document, text);

@@ -158,6 +158,8 @@ class TRFTableCellData : public TRFItemFormattedData, public TRFItemBackgroundHo
   Integer FirstParaNo() { return ItemCount() ? GetItem(0)->ParaNo : 0; }
   // Empties the cell and gives it one empty text item.
   void ResetContent(Integer styleNo, Integer paraNo);
+  // Its empty text items, made before the cell reached a style sheet, take the encoding of their style.
+  void TakeStyleEncoding();
   void AssignAttributesFrom(TRFTableCellData* source, bool withSizes, Integer colDivisor, Integer rowDivisor);
   // The cell leaves the grid for the record that keeps it, and comes back.
   void DetachItems(TRFUndoInfo* keeper);
