@@ -11,6 +11,10 @@ namespace qz {
 
 bool TableTabAddsRow = true;
 
+// The cell editor is an editor: the editor's messages reach it too.
+static_assert(WM_RFUNDOOUTER > WM_RFCELLLEAVE && WM_RFUNDOOUTER != WM_RFEVENT && WM_RFUNDOOUTER != WM_RFSTARTDRAG &&
+              WM_RFREDOOUTER != WM_RFEVENT && WM_RFREDOOUTER != WM_RFSTARTDRAG);
+
 // ---- the editor's document ----
 
 TRFTableInplaceEdit* TRFTableInplaceRFData::InplaceEditor() const {

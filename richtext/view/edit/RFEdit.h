@@ -65,7 +65,8 @@ using TRFDropFilesEvent = TMethodEvent<void(TCustomRichFlowEdit* Sender, TString
                                             TRFDropFileAction& FileAction, bool& DoDefault)>;
 
 // Posted to an editor whose cell editor has nothing to undo (redo): the cell editor goes, then the editor undoes.
-constexpr UINT WM_RFUNDOOUTER = 0x040D, WM_RFREDOOUTER = 0x040E;
+// A cell's editor is such an editor too: the numbers are none of the cell editor's own messages.
+constexpr UINT WM_RFUNDOOUTER = 0x0411, WM_RFREDOOUTER = 0x0412;
 
 bool RFIsUndoShortCut(Word key, TShiftState shift);
 bool RFIsRedoShortCut(Word key, TShiftState shift);
