@@ -11,9 +11,8 @@ namespace qz {
 
 bool TableTabAddsRow = true;
 
-// The cell editor is an editor: the editor's messages reach it too.
-static_assert(WM_RFUNDOOUTER > WM_RFCELLLEAVE && WM_RFUNDOOUTER != WM_RFEVENT && WM_RFUNDOOUTER != WM_RFSTARTDRAG &&
-              WM_RFREDOOUTER != WM_RFEVENT && WM_RFREDOOUTER != WM_RFSTARTDRAG);
+// The cell editor is an editor: the messages an editor posts to itself are none of the cell editor's own.
+static_assert(WM_RFUNDOOUTER > WM_RFCELLLEAVE && WM_RFREDOOUTER > WM_RFCELLLEAVE);
 
 // ---- the editor's document ----
 
