@@ -366,11 +366,13 @@ class CellModel : public TableFixture {
     std::cout << "test fault: a click aimed at unit " << Index(unit) << " landed in unit " << Index(Current().unit)
               << "\n";
   }
-  // The cell editors closed by a click into the body.
+  // The cell editors closed by a click into the body's first line, scrolled into sight.
   bool ClickOut(std::string& log) {
-    const std::optional<POINT> point = PointIn(Data(), 2);
-    if (!point) return true;
-    ClickAt(*point);
+    ed_->SetHPos(0);
+    ed_->SetVPos(0, true);
+    Application->ProcessMessages();
+    const TRFDrawLineInfo* d = Data()->DrawItems()->GetItems(0);
+    ClickAt(ed_->ClientToScreen(POINT{d->Left + 9 - Data()->GetHOffs(), d->Top + d->Height / 2 - Data()->GetVOffs()}));
     if (!ed_->InplaceEdit()) return true;
     ADD_FAILURE() << "test fault: a click into the body left a cell editor open" << log;
     return false;
