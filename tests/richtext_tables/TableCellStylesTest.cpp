@@ -2,7 +2,10 @@
 // table inside the editor's selection; undo and redo give back the document's bytes.
 #include "tests/richtext_tables/TableFixture.h"
 
+#include "platform/gui/WinUser.h"
 #include "richtext/model/RFParaStyles.h"
+#include "richtext/model/RFUnicode.h"
+#include "tests/support/SimulatedInput.h"
 
 #include <vector>
 
@@ -111,6 +114,54 @@ TEST_F(TableCellStyles, NothingWithoutEditingOptionOrSelection) {
   table->SelectCells(0, 0, 0, 0);
   EXPECT_FALSE(table->ApplyStyleToCells(Bold, true, 1));
   EXPECT_EQ(Styles(table), "0 0 | 0 0 ");
+}
+
+// A document whose style 0 is Unicode: what is typed and inserted (the way of a paste or a drop of text) into
+// the cells of a new table, and of a row added to it, is held as in the body, and the save reads back.
+TEST_F(TableCellStyles, NewCellsOfAUnicodeStyleZeroTakeTextAsTheBodyDoes) {
+  style_.TextStyles()->GetItem(0)->Unicode = true;
+  TRFTableItemInfo* table = InsertTable(1, 2, "");
+  table->InsertRows(1, 1, 0, false);
+  ed_->Format();
+  const WideString typed = u"ab\u03A9\u00DF";  // "ab" typed, the rest inserted
+  auto enter = [&] {
+    for (char c : std::string("ab")) PressKeys(ed_->InnermostEditor()->Handle(), VkKeyScanEx(c, nullptr) & 0xFF, {}, AnsiString(1, c));
+    ed_->InsertTextW(RFWideStringToRawUnicode(typed.substr(2)));
+  };
+  ed_->SetFocus();
+  Data()->SetCaretAt(0, 1, false);
+  enter();
+  for (int row = 0; row < 2; ++row) {
+    SCOPED_TRACE(row ? "a cell of the added row" : "a cell of the new table");
+    table->CreateInplaceEditor(-1, row, 1, false, false, true, false, true);
+    ASSERT_NE(ed_->InplaceEdit(), nullptr);
+    ed_->InplaceEdit()->SetFocus();
+    enter();
+    table->DestroyInplaceEditor(true);
+    TRFTableCellData* cell = table->Cells(row, 1);
+    ASSERT_EQ(cell->ItemCount(), 1);
+    EXPECT_TRUE(cell->GetItem(0)->IsUnicode());
+    EXPECT_EQ(cell->ItemTextToWide(cell->GetItem(0)->ItemText, true, 0), typed);
+  }
+  WideString body;
+  for (int i = 0; i < Data()->ItemCount(); ++i)
+    if (const TCustomRFItemInfo* item = Data()->GetItem(i); item->StyleNo >= 0)
+      body += Data()->ItemTextToWide(item->ItemText, item->IsUnicode(), item->StyleNo);
+  EXPECT_EQ(body, typed);
+  TRFMemoryStream saved;
+  ASSERT_TRUE(Data()->SaveRFFToStream(&saved, nullptr));
+  saved.SetPosition(0);
+  ASSERT_TRUE(Data()->LoadRFFFromStream(&saved, nullptr));
+  ed_->Format();
+  EXPECT_EQ(RFF(), std::string(static_cast<const char*>(saved.Memory()), static_cast<std::size_t>(saved.Size())));
+}
+
+// A cell holding a text the writer cannot write back fails the save of the whole document.
+TEST_F(TableCellStyles, ACellTheWriterRefusesFailsTheSave) {
+  TRFTableItemInfo* table = InsertTable(1, 2);
+  SetText(table->Cells(0, 1), AnsiString("a\0b", 3));
+  TRFMemoryStream saved;
+  EXPECT_FALSE(Data()->SaveRFFToStream(&saved, nullptr));
 }
 
 }  // namespace

@@ -11,6 +11,9 @@ namespace qz {
 
 bool TableTabAddsRow = true;
 
+// The cell editor is an editor: the messages an editor posts to itself are none of the cell editor's own.
+static_assert(WM_RFUNDOOUTER > WM_RFCELLLEAVE && WM_RFREDOOUTER > WM_RFCELLLEAVE);
+
 // ---- the editor's document ----
 
 TRFTableInplaceEdit* TRFTableInplaceRFData::InplaceEditor() const {

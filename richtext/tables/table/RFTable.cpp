@@ -14,6 +14,7 @@
 #include "richtext/model/RFUnicode.h"
 #include "richtext/tables/table/RFRTFTableImport.h"
 #include "richtext/tables/table/RFTInplace.h"
+#include "richtext/view/edit/RFChangeScope.h"
 #include "richtext/view/edit/RFERFData.h"
 #include "richtext/view/edit/RFEdit.h"
 
@@ -213,7 +214,8 @@ TBytes TRFTableCellData::SaveContent() {
         !SavePageAsRFF(printed, &rff, saving->CellPageNo, clNone, nullptr, nullptr))
       throw EWriteError(SWriteError);
   } else {
-    GetEditingDocument()->SaveRFFToStream(&rff, nullptr);  // while edited, the items are the editor's
+    // while edited, the items are the editor's; a cell that cannot be written fails the whole save
+    if (!GetEditingDocument()->SaveRFFToStream(&rff, nullptr)) throw EWriteError(SWriteError);
   }
   TMemoryStream block;
   const auto size = static_cast<std::int32_t>(rff.Size());
@@ -284,6 +286,20 @@ Integer TRFTableCellData::FirstUntaggedTextStyle() {
 void TRFTableCellData::ResetContent(Integer styleNo, Integer paraNo) {
   Clear();
   AddRawText("", styleNo, paraNo);
+}
+
+void TRFTableCellData::TakeStyleEncoding() {
+  TRFStyle* style = GetRFStyle();
+  if (!style) return;
+  for (int i = 0; i < ItemCount(); ++i) {
+    TCustomRFItemInfo* item = GetItem(i);
+    if (item->StyleNo < 0 || !item->ItemText.empty()) continue;
+    const Integer styleNo = GetActualStyleForPara(item->StyleNo, item->ParaNo);
+    if (styleNo < 0 || styleNo >= style->TextStyles()->Count()) continue;
+    const bool unicode = style->TextStyles()->GetItem(styleNo)->Unicode;
+    item->ItemFlags = static_cast<decltype(item->ItemFlags)>(unicode ? item->ItemFlags | rfioUnicode
+                                                                     : item->ItemFlags & ~rfioUnicode);
+  }
 }
 
 void TRFTableCellData::AssignAttributesFrom(TRFTableCellData* source, bool withSizes, Integer colDivisor,
@@ -1377,9 +1393,9 @@ int TRFTableItemInfo::GetUndoItemNo() {
   return StateFlags.Contains(rftsInDocument) && InEditableDocument() && UndoEnabled() ? GetOwnItemNo() : -1;
 }
 
-bool TRFTableItemInfo::CanChange() const {
+TCustomRichFlowEdit* TRFTableItemInfo::ChangeEditor() const {
   auto* data = dynamic_cast<TRFEditRFData*>(Rows->HoldingDocument);
-  return data && data->Editor() && data->Editor()->BeforeChange(true);
+  return data ? data->Editor() : nullptr;
 }
 
 bool TRFTableItemInfo::GetNeighbourCell(int& row, int& col, int direction, bool allowAppend, bool silent) {
@@ -1411,7 +1427,9 @@ bool TRFTableItemInfo::GetNeighbourCell(int& row, int& col, int direction, bool 
     case 6:
       for (int k = row * ColCount() + col + 1;; ++k) {
         if (k >= RowCount() * ColCount()) {
-          if (!allowAppend || !InEditableDocument() || !CanChange()) return none();
+          if (!allowAppend || !InEditableDocument()) return none();
+          TRFChangeScope change(ChangeEditor(), true);
+          if (!change) return none();
           InsertRows(RowCount(), 1, RowCount() - 1);
         }
         if (Rows->Cell(k / ColCount(), k % ColCount())) {
@@ -1717,6 +1735,7 @@ void TRFTableItemInfo::AttachToDocument(TCustomRFData* document, AnsiString& tex
       if (TRFTableCellData* cell = row->GetCell(c)) {
         if (cell->ItemCount() == 0) cell->AddRawText("", 0, 0);
         row->SetCell(c, cell);
+        cell->TakeStyleEncoding();
       }
   }
   TRFFullLineItemInfo::AttachToDocument(document, text);
@@ -2676,7 +2695,9 @@ bool TRFTableItemInfo::ApplyStyleToCells(Integer param, bool selectedOnly, int m
   TRFEditRFData* data = EditData();
   TCustomRichFlowEdit* root = data && data->Editor() ? data->Editor()->RootEditor() : nullptr;
   if (!root || !root->Style()) return false;
-  if (selectedOnly && (!NormalizeSelection() || !root->BeforeChange(true))) return false;
+  if (selectedOnly && !NormalizeSelection()) return false;
+  std::optional<TRFChangeScope> allowed;
+  if (selectedOnly && !allowed.emplace(root, true)) return false;
   const int itemNo = GetOwnItemNo();
   Integer minWidth = 0;
   if (selectedOnly) data->GetItemMinWidth(itemNo, minWidth);
@@ -3949,7 +3970,9 @@ bool TRFTableItemInfo::CanClearSelectedCells() {
 
 bool TRFTableItemInfo::ClearSelectedCells() {
   TRFEditRFData* data = EditData();
-  if (!data || !StateFlags.Contains(rftsCellsSelected) || !CanChange()) return false;
+  if (!data || !StateFlags.Contains(rftsCellsSelected)) return false;
+  TRFChangeScope allowed(ChangeEditor(), true);
+  if (!allowed) return false;
   TRFIntegerList rows, cols;
   for (int r = 0; r < RowCount(); ++r)
     for (int c = 0; c < ColCount(); ++c) {
@@ -4322,7 +4345,7 @@ bool TRFTableItemInfo::ItemMouseUpAt(TMouseButton button, TShiftState shift, Int
   TRFTableCellData* cell = onCell ? Rows->Cell(row, col) : nullptr;
   if (button == mbLeft && document->HasMouseCapture(ResizeHandler())) {
     document->ReleaseMouseCapture(ResizeHandler());
-    if (CanChange()) {
+    if (TRFChangeScope change(ChangeEditor(), true); change) {
       if (StateFlags.Contains(rftsResizingColumn) && x != ResizeDownPos) {
         ResizeColumn(ResizeIndex - 1, x + ResizeOffset - ResizeStart, !StateFlags.Contains(rftsResizeWithShift));
         if (TRFEditRFData* data = EditData()) {

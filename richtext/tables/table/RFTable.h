@@ -158,6 +158,8 @@ class TRFTableCellData : public TRFItemFormattedData, public TRFItemBackgroundHo
   Integer FirstParaNo() { return ItemCount() ? GetItem(0)->ParaNo : 0; }
   // Empties the cell and gives it one empty text item.
   void ResetContent(Integer styleNo, Integer paraNo);
+  // Its empty text items, made before the cell reached a style sheet, take the encoding of their style.
+  void TakeStyleEncoding();
   void AssignAttributesFrom(TRFTableCellData* source, bool withSizes, Integer colDivisor, Integer rowDivisor);
   // The cell leaves the grid for the record that keeps it, and comes back.
   void DetachItems(TRFUndoInfo* keeper);
@@ -484,8 +486,8 @@ class TRFTableItemInfo : public TRFFullLineItemInfo, public TRFItemBackgroundHol
   bool HeadingRowsAreSeparate() const;
   // Whether a row from first (-1: after the heading rows) to last (-1: the last) breaks the page before it.
   bool HasPageBreakInRows(int first = -1, int last = -1) const;
-  // The table is in an editor's document whose editor allows a change now.
-  bool CanChange() const;
+  // The editor of the document holding the table, which allows its changes (none outside an editor).
+  TCustomRichFlowEdit* ChangeEditor() const;
 
   // The item.
   bool QueryBool(int n) const override;

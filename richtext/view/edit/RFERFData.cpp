@@ -1,5 +1,6 @@
 #include "richtext/view/edit/RFERFData.h"
 
+#include "richtext/view/edit/RFChangeScope.h"
 #include "richtext/view/format/RFWordPaint.h"
 
 #include "platform/classes/Properties.h"
@@ -2210,7 +2211,8 @@ bool TRFEditRFData::InsertTextItem(AnsiString& text, bool caretBefore, Integer s
 }
 
 void TRFEditRFData::NewItemForText(const AnsiString& text) {
-  if (!editor_->BeforeChange(false)) return;
+  TRFChangeScope change(editor_);
+  if (!change) return;
   BeginUndoSequence(rfutInsert, true);
   AnsiString copy = text;
   InsertTextItem(copy, false, CurTextStyleNo);
@@ -2539,7 +2541,8 @@ void TRFEditRFData::ResizeItem(int itemNo, Integer width, Integer height) {
   }
   width = std::max<Integer>(width, 1);
   height = std::max<Integer>(height, 1);
-  if (!editor_->BeforeChange(false)) return;
+  TRFChangeScope change(editor_);
+  if (!change) return;
   BeginUndoSequence(rfutModifyItem, true);
   SetUndoGroupMode(true);
   try {

@@ -24,10 +24,12 @@
 #include "richtext/model/RFUnicode.h"
 #include "richtext/tables/rtf/RFRTF.h"
 #include "richtext/tables/rtf/RFRTFProps.h"
+#include "richtext/view/edit/RFChangeScope.h"
 
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace qz {
@@ -94,19 +96,6 @@ bool TCustomRichFlowEdit::BeforeChange(bool allowPartialSelection) {
   return true;
 }
 
-bool TCustomRichFlowEdit::BeforeTypedChange(bool typing) {
-  TRFEditRFData* data = EditData();
-  data->Typing = typing;
-  try {
-    const bool allowed = BeforeChange(false);
-    data->Typing = false;
-    return allowed;
-  } catch (...) {
-    data->Typing = false;
-    throw;
-  }
-}
-
 void TCustomRichFlowEdit::StopSpellingForChange() {
   TRFCustomWordEnumThread* thread = RootEditor()->SpellingThread();
   if (!thread) return;
@@ -116,9 +105,10 @@ void TCustomRichFlowEdit::StopSpellingForChange() {
 }
 
 void TCustomRichFlowEdit::ContinueSpellingAfterChange() {
-  if (EditData()->UndoList->GroupDepth > 0 || InnermostEditor()->EditData()->UndoList->GroupDepth > 0) return;
   // the thread of the root editor, which a change in any cell's editor stopped
   TCustomRichFlowEdit* root = RootEditor();
+  ++root->spellingContinued_;
+  if (EditData()->UndoList->GroupDepth > 0 || InnermostEditor()->EditData()->UndoList->GroupDepth > 0) return;
   if (root->SpellingThread()) root->LiveSpellingContinue();
   else if (root->LiveSpellingMode == rflspOnChange) root->StartLiveSpelling();
 }
@@ -218,14 +208,16 @@ void TCustomRichFlowEdit::InsertText(const AnsiString& text) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->InsertText(text);
   // a run with breaks or tabs becomes paragraphs, lines and tab items; plain text joins the typing record
   if (text.find_first_of("\r\n\f\v\t") != AnsiString::npos) return InsertText(text, false);
-  if (!BeforeChange(false)) return;
+  TRFChangeScope change(this);
+  if (!change) return;
   TRFEditRFData* data = EditData();
   data->InsertText(data->CurStyleText(RFRawUnicodeToWideString(RFAnsiToRawUnicode(CP_ACP, text))));
 }
 
 bool TCustomRichFlowEdit::InsertItem(TCustomRFItemInfo* item, const AnsiString& text) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->InsertItem(item, text);
-  if (!BeforeChange(false)) {
+  TRFChangeScope change(this);
+  if (!change) {
     RFFreeUndoItem(item, nullptr);
     return false;
   }
@@ -502,7 +494,7 @@ void TCustomRichFlowEdit::KeyDown(Word& key, TShiftState shift) {
   if (key == VK_BACK || key == VK_DELETE) {
     if (data->SelectionExists(false) || CellsSelected(data)) {
       if (RFIsCutShortCut(key, shift)) TControl::Perform(WM_CUT, 0, 0);
-      else if (BeforeChange(CellsSelected(data)) && data->DeleteSelection()) Refresh();
+      else if (TRFChangeScope change(this, CellsSelected(data)); change && data->DeleteSelection()) Refresh();
       return;
     }
   } else if (IsInertKey(key)) {
@@ -531,30 +523,25 @@ void TCustomRichFlowEdit::KeyDown(Word& key, TShiftState shift) {
     if (RFIsPasteShortCut(key, shift)) return static_cast<void>(TControl::Perform(WM_PASTE, 0, 0));
     if (!shift.Contains(ssAlt) && !ctrl && key != VK_INSERT) {
       selFlag = data->SelectionExists(false);
-      if (selFlag && (!BeforeChange(false) || !data->DeleteSelection())) return;
+      if (selFlag) {
+        TRFChangeScope change(this);
+        if (!change || !data->DeleteSelection()) return;
+      }
     }
   }
   switch (key) {
-    // the live-spelling thread stopped for the change goes on also when the key changed nothing
     case VK_BACK:
-      if (BeforeTypedChange(data->KeyDeletesInsideText(false, ctrl))) {
-        data->BackspaceKey(ctrl);
-        ContinueSpellingAfterChange();
-      }
+      if (TRFChangeScope change(this, false, data->KeyDeletesInsideText(false, ctrl)); change) data->BackspaceKey(ctrl);
       return;
     case VK_DELETE:
-      if (BeforeTypedChange(data->KeyDeletesInsideText(true, false))) {
-        data->DeleteKey();
-        ContinueSpellingAfterChange();
-      }
+      if (TRFChangeScope change(this, false, data->KeyDeletesInsideText(true, false)); change) data->DeleteKey();
       return;
     case VK_TAB:
       if (ctrl) PostMessage(Handle(), WM_CHAR, 9, 0);
       break;
     case VK_RETURN:
-      if (!(shift.Contains(ssShift) && EditorOptions.Contains(rfoDoNotWantShiftReturns)) && BeforeChange(false)) {
-        if (data->EnterKey(shift.Contains(ssShift))) Refresh();
-        ContinueSpellingAfterChange();
+      if (!(shift.Contains(ssShift) && EditorOptions.Contains(rfoDoNotWantShiftReturns))) {
+        if (TRFChangeScope change(this); change && data->EnterKey(shift.Contains(ssShift))) Refresh();
       }
       key = 0;
       return;
@@ -629,7 +616,8 @@ void TCustomRichFlowEdit::KeyPress(char& key) {
     }
     return TCustomRichFlow::KeyPress(key);
   }
-  if (!BeforeTypedChange(true)) return;
+  TRFChangeScope change(this, false, true);
+  if (!change) return;
   TRFEditRFData* data = EditData();
   TCustomRichFlow::KeyPress(key);
   if (!key) return;
@@ -654,8 +642,9 @@ void TCustomRichFlowEdit::WMChar(TMessage& m) {
   SwitchToDefUnicodeStyle();
   const char bytes[2] = {static_cast<char>(m.WParam & 0xFF), static_cast<char>((m.WParam >> 8) & 0xFF)};
   const AnsiString raw = RFAnsiToRawUnicode(RFGetKeyboardCodePage(), std::string_view(bytes, 2));
-  if (raw.size() == 2 && BeforeChange(false)) TypeUnicodeChar(RFRawUnicodeToWideString(raw));
-  else if (raw.size() > 2) InsertTextW(raw);
+  if (raw.size() == 2) {
+    if (TRFChangeScope change(this); change) TypeUnicodeChar(RFRawUnicodeToWideString(raw));
+  } else if (raw.size() > 2) InsertTextW(raw);
 }
 
 void TCustomRichFlowEdit::WMUniChar(TMessage& m) {
@@ -666,7 +655,8 @@ void TCustomRichFlowEdit::WMUniChar(TMessage& m) {
     return;
   }
   m.Result = 0;
-  if (!BeforeChange(false)) return;
+  TRFChangeScope change(this);
+  if (!change) return;
   TRFEditRFData* data = EditData();
   if (data->SelectionExists(false) && !data->DeleteSelection()) return;
   const auto code = static_cast<char32_t>(m.WParam);  // a code point, beyond U+FFFF as its surrogate pair
@@ -717,7 +707,9 @@ void TCustomRichFlowEdit::WMImeStartComposition(TMessage& m) {
 }
 
 void TCustomRichFlowEdit::WMImeComposition(TMessage& m) {
-  if (!(m.LParam & GCS_RESULTSTR) || !BeforeChange(false)) return DefaultHandler(m);
+  if (!(m.LParam & GCS_RESULTSTR)) return DefaultHandler(m);
+  TRFChangeScope change(this);
+  if (!change) return DefaultHandler(m);
   HIMC context = ImmGetContext(Handle());
   const LONG bytes = ImmGetCompositionStringW(context, GCS_RESULTSTR, nullptr, 0);
   AnsiString raw(static_cast<std::size_t>(std::max<LONG>(bytes, 0)) + 2, '\0');
@@ -781,14 +773,15 @@ TMemoryStream* RFFBlockStream(const std::string& block) {
 }  // namespace
 
 void TCustomRichFlowEdit::Cut() {
-  if (BeforeChange(CellsSelected(EditData())) && CopyDef()) DeleteSelection();
+  if (TRFChangeScope change(this, CellsSelected(EditData())); change && CopyDef()) DeleteSelection();
 }
 
 void TCustomRichFlowEdit::DeleteSelection() {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->DeleteSelection();
   TRFEditRFData* data = EditData();
   const bool cells = CellsSelected(data);
-  if ((cells || data->SelectionExists(false)) && BeforeChange(cells) && data->DeleteSelection()) Invalidate();
+  if (!cells && !data->SelectionExists(false)) return;
+  if (TRFChangeScope change(this, cells); change && data->DeleteSelection()) Invalidate();
 }
 
 bool TCustomRichFlowEdit::CanPaste() {
@@ -824,7 +817,8 @@ bool TCustomRichFlowEdit::CanPasteRFF() { return IsClipboardFormatAvailable(CFRi
 bool TCustomRichFlowEdit::CanPasteRTF() { return IsClipboardFormatAvailable(CFRichTextFormat); }
 
 void TCustomRichFlowEdit::Paste() {
-  if (!BeforeChange(false)) return;
+  TRFChangeScope change(this);
+  if (!change) return;
   bool doDefault = true;
   if (OnPaste) OnPaste(RootEditor(), doDefault);
   if (!doDefault) return;
@@ -867,19 +861,20 @@ bool TCustomRichFlowEdit::PasteRTF() {
 }
 
 void TCustomRichFlowEdit::PasteText() {
-  if (BeforeChange(false) && IsClipboardFormatAvailable(CF_TEXT))
+  if (TRFChangeScope change(this); change && IsClipboardFormatAvailable(CF_TEXT))
     InsertText(UpToZero(ClipboardBlock(CF_TEXT)), false);
 }
 
 void TCustomRichFlowEdit::PasteTextW() {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->PasteTextW();
-  if (BeforeChange(false) && IsClipboardFormatAvailable(CF_UNICODETEXT))
+  if (TRFChangeScope change(this); change && IsClipboardFormatAvailable(CF_UNICODETEXT))
     InsertTextW(UpToZeroUnit(ClipboardBlock(CF_UNICODETEXT)));
 }
 
 void TCustomRichFlowEdit::PasteBitmap(bool textAsName) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->PasteBitmap(textAsName);
-  if (!BeforeChange(false) || !IsClipboardFormatAvailable(CF_BITMAP)) return;
+  TRFChangeScope change(this);
+  if (!change || !IsClipboardFormatAvailable(CF_BITMAP)) return;
   auto* bitmap = new TBitmap;
   bitmap->Assign(Clipboard());
   const AnsiString name = textAsName && IsClipboardFormatAvailable(CF_TEXT) ? UpToZero(ClipboardBlock(CF_TEXT)) : "";
@@ -888,7 +883,8 @@ void TCustomRichFlowEdit::PasteBitmap(bool textAsName) {
 
 void TCustomRichFlowEdit::PasteMetafile(bool textAsName) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->PasteMetafile(textAsName);
-  if (!BeforeChange(false) || !IsClipboardFormatAvailable(CF_METAFILEPICT)) return;
+  TRFChangeScope change(this);
+  if (!change || !IsClipboardFormatAvailable(CF_METAFILEPICT)) return;
   auto* metafile = new TMetafile;
   metafile->Assign(Clipboard());
   if (metafile->Inch() == 0) metafile->SetInch(1440);
@@ -902,7 +898,8 @@ void TCustomRichFlowEdit::PasteMetafile(bool textAsName) {
 
 bool TCustomRichFlowEdit::PasteGraphicFiles(bool fileNamesAsNames, bool storeFileNames) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->PasteGraphicFiles(fileNamesAsNames, storeFileNames);
-  if (!BeforeChange(false) || !IsClipboardFormatAvailable(CF_HDROP)) return false;
+  TRFChangeScope change(this);
+  if (!change || !IsClipboardFormatAvailable(CF_HDROP)) return false;
   const std::string block = ClipboardBlock(CF_HDROP);
   std::vector<AnsiString> names;
   DROPFILES header;
@@ -1102,7 +1099,8 @@ bool TCustomRichFlowEdit::InsertPicture(const AnsiString& name, TGraphic* graphi
 
 bool TCustomRichFlowEdit::InsertFromStream(TStream* stream, bool rtf) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->InsertFromStream(stream, rtf);
-  if (!BeforeChange(false)) return false;
+  TRFChangeScope change(this);
+  if (!change) return false;
   TRFEditRFData* data = EditData();
   if (!data->CanDelete()) {
     data->Beep();
@@ -1167,7 +1165,9 @@ bool TCustomRichFlowEdit::InsertRTFFromFile(const AnsiString& fileName) {
 void TCustomRichFlowEdit::SetItemExtraIntProperty(int itemNo, TRFExtraItemProperty prop, Integer value,
                                                   bool autoReformat) {
   Integer old = 0;
-  if (!GetItemExtraIntProperty(itemNo, prop, old) || old == value || !BeforeChange(false)) return;
+  if (!GetItemExtraIntProperty(itemNo, prop, old) || old == value) return;
+  TRFChangeScope change(this);
+  if (!change) return;
   TRFEditRFData* data = EditData();
   data->BeginUndoSequence(rfutModifyItem, true);
   Integer width = 0;
@@ -1181,7 +1181,9 @@ void TCustomRichFlowEdit::SetItemExtraIntProperty(int itemNo, TRFExtraItemProper
 void TCustomRichFlowEdit::SetItemExtraStrProperty(int itemNo, TRFExtraItemStrProperty prop, const AnsiString& value,
                                                   bool autoReformat) {
   AnsiString old;
-  if (!GetItemExtraStrProperty(itemNo, prop, old) || old == value || !BeforeChange(false)) return;
+  if (!GetItemExtraStrProperty(itemNo, prop, old) || old == value) return;
+  TRFChangeScope change(this);
+  if (!change) return;
   EditData()->BeginUndoSequence(rfutModifyItem, true);
   EditData()->Do_ExtraStrProperty(itemNo, prop, value);
   if (autoReformat) EditData()->Changed();
@@ -1198,7 +1200,8 @@ void TCustomRichFlowEdit::RemoveCurrentPageBreak() {
     MessageBeep(0);
     return;
   }
-  if (!BeforeChange(false)) return;
+  TRFChangeScope change(this);
+  if (!change) return;
   EditData()->BeginUndoSequence(rfutRemovePageBreak, true);
   EditData()->Do_PageBreak(GetCurItemNo(), false);
   EditData()->Changed();
@@ -1207,7 +1210,8 @@ void TCustomRichFlowEdit::RemoveCurrentPageBreak() {
 
 void TCustomRichFlowEdit::ApplyTextStyle(Integer styleNo) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->ApplyTextStyle(styleNo);
-  if (!BeforeChange(CellsSelected(EditData()))) return;
+  TRFChangeScope change(this, CellsSelected(EditData()));
+  if (!change) return;
   StyleConversion = [this](Integer oldNo, Integer, Integer userData, bool toText, Integer& newNo, bool) {
     if (!toText || !Style()->TextStyles()->GetItem(oldNo)->Protection.Contains(rfprStyleProtect)) newNo = userData;
   };
@@ -1216,7 +1220,8 @@ void TCustomRichFlowEdit::ApplyTextStyle(Integer styleNo) {
 
 void TCustomRichFlowEdit::ApplyParaStyle(Integer paraNo) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->ApplyParaStyle(paraNo);
-  if (!BeforeChange(CellsSelected(EditData()))) return;
+  TRFChangeScope change(this, CellsSelected(EditData()));
+  if (!change) return;
   EditData()->BeginUndoSequence(rfutPara, true);
   EditData()->ApplyParaStyle(paraNo, 0);
   EditData()->UndoState = 0;
@@ -1224,7 +1229,9 @@ void TCustomRichFlowEdit::ApplyParaStyle(Integer paraNo) {
 
 void TCustomRichFlowEdit::ApplyStyleConversion(Integer userData) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->ApplyStyleConversion(userData);
-  if (!OnStyleConversion || (EditData()->SelectionExists(false) && !BeforeChange(false))) return;
+  if (!OnStyleConversion) return;
+  std::optional<TRFChangeScope> change;
+  if (EditData()->SelectionExists(false) && !change.emplace(this)) return;
   StyleConversion = [this](Integer oldNo, Integer, Integer data, bool toText, Integer& newNo, bool) {
     OnStyleConversion(RootEditor(), oldNo, data, toText, newNo);
   };
@@ -1233,7 +1240,9 @@ void TCustomRichFlowEdit::ApplyStyleConversion(Integer userData) {
 
 void TCustomRichFlowEdit::ApplyParaStyleConversion(Integer userData) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->ApplyParaStyleConversion(userData);
-  if (!OnParaStyleConversion || !BeforeChange(CellsSelected(EditData()))) return;
+  if (!OnParaStyleConversion) return;
+  TRFChangeScope change(this, CellsSelected(EditData()));
+  if (!change) return;
   StyleConversion = [this](Integer oldNo, Integer, Integer data, bool toText, Integer& newNo, bool) {
     OnParaStyleConversion(RootEditor(), oldNo, data, toText, newNo);
   };
@@ -1244,7 +1253,8 @@ void TCustomRichFlowEdit::ApplyParaStyleConversion(Integer userData) {
 
 void TCustomRichFlowEdit::ApplyParaStyleTemplate(int templateNo) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->ApplyParaStyleTemplate(templateNo);
-  if (!BeforeChange(CellsSelected(EditData()))) return;
+  TRFChangeScope change(this, CellsSelected(EditData()));
+  if (!change) return;
   StyleConversion = [this](Integer oldNo, Integer, Integer data, bool, Integer& newNo, bool) {
     TParaInfos* styles = Style()->ParaStyles();
     TParaInfo* old = styles->GetItem(oldNo);
@@ -1268,7 +1278,8 @@ void TCustomRichFlowEdit::ApplyParaStyleTemplate(int templateNo) {
 
 void TCustomRichFlowEdit::ApplyTextStyleTemplate(int templateNo, bool option) {
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->ApplyTextStyleTemplate(templateNo, option);
-  if (!BeforeChange(CellsSelected(EditData()))) return;
+  TRFChangeScope change(this, CellsSelected(EditData()));
+  if (!change) return;
   StyleConversion = [this](Integer oldNo, Integer paraNo, Integer data, bool toText, Integer& newNo, bool) {
     TFontInfos* styles = Style()->TextStyles();
     TFontInfo* old = styles->GetItem(oldNo);

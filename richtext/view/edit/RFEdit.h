@@ -65,7 +65,8 @@ using TRFDropFilesEvent = TMethodEvent<void(TCustomRichFlowEdit* Sender, TString
                                             TRFDropFileAction& FileAction, bool& DoDefault)>;
 
 // Posted to an editor whose cell editor has nothing to undo (redo): the cell editor goes, then the editor undoes.
-constexpr UINT WM_RFUNDOOUTER = 0x040D, WM_RFREDOOUTER = 0x040E;
+// A cell's editor is such an editor too: the numbers are none of the cell editor's own messages.
+constexpr UINT WM_RFUNDOOUTER = 0x0411, WM_RFREDOOUTER = 0x0412;
 
 bool RFIsUndoShortCut(Word key, TShiftState shift);
 bool RFIsRedoShortCut(Word key, TShiftState shift);
@@ -299,10 +300,11 @@ class TCustomRichFlowEdit : public TCustomRichFlow {
   // Live spelling stands still while the document changes (keeping its place while typing) and goes on
   // afterwards, or starts with rflspOnChange; not while an undo group is open.
   void StopSpellingForChange();
-  // BeforeChange asked for a change that tells live spelling itself what it changed (typing): the thread
-  // keeps its place.
-  bool BeforeTypedChange(bool typing);
   void ContinueSpellingAfterChange();
+  // How often a change let live spelling go on (counted on the root editor): a change scope that closes
+  // continues it only when its change did not.
+  unsigned spellingContinued_ = 0;
+  friend class TRFChangeScope;
 
   TRFDropTarget* dropTarget_ = nullptr;
   int pressDrawItem_ = -1;  // the draw item a left press fell on, for the click that selects an item
