@@ -105,7 +105,7 @@ void TFFunction1::ApplyHostData(Integer number) {
 
 void TFFunction1::RecalcSum() {
   counted_ = CountedRows();
-  SummeFloat->SetFloatValue(StatementSum(counted_));
+  SummeFloat->SetDecimalValue(StatementSum(counted_));
 }
 
 std::vector<TStatementRow> TFFunction1::CountedRows() const {
