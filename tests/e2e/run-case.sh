@@ -125,16 +125,17 @@ Sanitärinstallateur-Arbeitsstunde L-SAN')
     for v in P0=100,00 P1=19,00 P2=119,00 P3=400,00 P4=476,00 P5=76,00 'P6=Alter Fusstext.' \
              P7=500,00 P8=595,00 P9=95,00; do expect_out "$v"; done ;;
   halfcent)
-    # 10,00 whole and 2,01 at 50 % of a net order at 19 %: 11,005 rounds up to 11,01, the gross from it is
-    # 13,10; the sum field shows 11,01 before F3 (read by the clipboard).
+    # 10,00 whole and 1.000,05 at 50 % of a net order at 19 %: 510,025 rounds up to 510,03, the gross from it is
+    # 606,94; the sum field shows 510,03 before F3 (read by the clipboard).
     printf '%s' "$TEN" >"$WORK/bin/_TAVOCDLL.RTF"
     TITLE='Kraus'; start ../tests/e2e/auftrag-halbcent.txt --expect-write
     click "$WIN" $TICKX $ROW1; click "$WIN" $TICKX $ROW2; click "$WIN" $PERCENTX $ROW2; input "$WIN" 50
     key "$WIN" Return; click "$WIN" $SUMX $SUMY; key "$WIN" End; key "$WIN" shift+Home; key "$WIN" ctrl+c; settle
-    SHOWN=$(xclip -o -selection clipboard 2>>"$XLOG"); [ "$SHOWN" = 11,01 ] || fail "Summe shows $SHOWN"
+    SHOWN=$(xclip -o -selection clipboard 2>>"$XLOG"); [ "$SHOWN" = 510,03 ] || fail "Summe shows $SHOWN"
     key "$WIN" F3; finish
     [ $RC -eq 0 ] || fail "hostsim $RC"
-    for v in P0=11,01 P1=2,09 P2=13,10 P3=1,00 P4=1,19 P5=0,19 P7=12,01 P8=14,29 P9=2,28; do expect_out "$v"; done ;;
+    for v in P0=510,03 P1=96,91 P2=606,94 P3=500,02 P4=595,02 P5=95,00 P7=1.010,05 P8=1.201,96 P9=191,91; do
+      expect_out "$v"; done ;;
   drag)
     # A placeholder dragged from the list onto the template lands at the caret (the template's end); a drag
     # ended with Esc changes nothing. The template saved on close ends with the placeholder, and with F3 the
