@@ -400,6 +400,17 @@ Konterlatte 5 m M-D04')
     [ $RC -eq 0 ] || fail "window destroyed: hostsim $RC"
     expect_out "Bereich unverändert"; expect_out "6067: 1, "; expect_out "6070: 1"
     grep -q Fensterlos "$WORK/bin/_TAVOCDLL.RTF" || fail "the template was not saved" ;;
+  escf3)
+    # Esc and F3 typed at once (xdotool without a pause): the first end decides. Esc first writes nothing, and
+    # the host hears its end once; F3 first writes, and an Esc or F3 behind it changes nothing.
+    start auftrag-bad.txt --expect-nowrite; click "$WIN" $TICKX $ROW1
+    xdotool key --delay 0 Escape F3 2>>"$XLOG"; xdotool keyup Escape F3 2>>"$XLOG"; finish
+    [ $RC -eq 0 ] || fail "Esc F3: hostsim $RC"; expect_out "Bereich unverändert"; expect_out "6067: 1, "
+    for keys in "F3 Escape" "F3 F3"; do
+      start auftrag-bad.txt --expect-write; click "$WIN" $TICKX $ROW1
+      xdotool key --delay 0 $keys 2>>"$XLOG"; xdotool keyup $keys 2>>"$XLOG"; finish
+      [ $RC -eq 0 ] || fail "$keys: hostsim $RC"; expect_out "ACTION=WRITE"; expect_out "6067: 1, "
+    done ;;
   sigterm|xkill|xkill_focus|sigdouble|sigclose)
     # However the module is ended from outside, in every state (on the idle form, with the browse notice up and
     # with the question of "Merkliste löschen" up), nothing is written back, the host is told once (6067, 6070)
