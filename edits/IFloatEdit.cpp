@@ -181,6 +181,18 @@ void TI_CustomFloatEdit::SetFloatValue(double Value) {
   SetText(FloatToStrF(Value, ffFixed, precision, std::max(dataType_->Digits(), 0)));
 }
 
+TDecimal TI_CustomFloatEdit::GetDecimalValue() {
+  TDecimal value;
+  if (dataType_->Kind() == deInteger || IsInvalidText() || !TDecimal::TryParse(Text(), DecimalSeparator, value))
+    return TDecimal();
+  return value;
+}
+
+void TI_CustomFloatEdit::SetDecimalValue(const TDecimal& Value) {
+  if (dataType_->Kind() == deInteger) return SetText(Value.ToText(0, DecimalSeparator));
+  SetText(Value.ToText(std::max(dataType_->Digits(), 0), DecimalSeparator));
+}
+
 int TI_CustomFloatEdit::GetIntValue() {
   const AnsiString text = Text();
   if (text.empty() || dataType_->Kind() == deCurrency) return 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "edits/IChoiceEdit.h"
+#include "foundation/UDecimal.h"
 
 #include <bitset>
 
@@ -67,6 +68,10 @@ class TI_CustomFloatEdit : public TI_CustomChoiceEdit {
   double GetFloatValue();
   // Fixed format with Precision (2 to 18) and Digits decimals; the integer kind rounds.
   virtual void SetFloatValue(double Value);
+  // The same as an exact decimal, for amounts: the text's value as it is written.
+  TDecimal GetDecimalValue();
+  // Fixed format with Digits decimals, rounded half away from zero; the integer kind rounds to a whole.
+  void SetDecimalValue(const TDecimal& Value);
   int GetIntValue();
   void SetIntValue(int Value);
   // Whether the (trimmed) text is no number of the kind; trims the text.

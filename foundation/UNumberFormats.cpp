@@ -78,8 +78,14 @@ AnsiString GetDecimalFormat() {
   }
 }
 
+namespace {
+
+bool RoundsTo5Rappen(bool noRound) { return swissFormats || (!noRound && QZCurrencySetup.AlterCurrency.Active); }
+
+}  // namespace
+
 void RoundTo5Rappen(Extended& x, bool noRound) {
-  if (!swissFormats && (noRound || !QZCurrencySetup.AlterCurrency.Active)) return;
+  if (!RoundsTo5Rappen(noRound)) return;
   Extended y = x * 20;
   y += x >= 0 ? 0.5L : -0.5L;
   x = Int(y) / 20;
@@ -106,5 +112,37 @@ Extended NetFromGross(Extended value, Extended percent, bool noRound) {
 }
 
 Extended ScaleByFactor(Extended x) { return x * QZCurrencySetup.AlterCurrency.Factor; }
+
+void RoundTo5Rappen(TDecimal& x, bool noRound) {
+  if (RoundsTo5Rappen(noRound)) x = x.RoundedTo5Hundredths();
+}
+
+TDecimal AddPercent(const TDecimal& value, const TDecimal& percent, bool noRound) {
+  TDecimal result = value + percent * value * TDecimal::FromUnits(1, 2);
+  RoundTo5Rappen(result, noRound);
+  return result;
+}
+
+TDecimal SubtractPercent(const TDecimal& value, const TDecimal& percent, bool noRound) {
+  TDecimal result = value - percent * value * TDecimal::FromUnits(1, 2);
+  RoundTo5Rappen(result, noRound);
+  return result;
+}
+
+TDecimal NetFromGross(const TDecimal& value, const TDecimal& percent, bool noRound, int decimals) {
+  const TDecimal gross = value * 100, divisor = percent + 100;
+  return RoundsTo5Rappen(noRound) ? TDecimal::QuotientTo5Hundredths(gross, divisor)
+                                  : TDecimal::Quotient(gross, divisor, decimals);
+}
+
+AnsiString FormatAmount(const TDecimal& value) { return value.ToText(2, DecimalSeparator, ThousandSeparator); }
+
+TDecimal AmountTextToDecimal(std::string_view text) {
+  AnsiString plain;
+  for (char c : text)
+    if (c != ThousandSeparator) plain.push_back(c);
+  TDecimal value;
+  return TDecimal::TryParse(plain, DecimalSeparator, value) ? value : TDecimal();
+}
 
 }  // namespace qz

@@ -1,6 +1,7 @@
 // Process-wide number and currency formats (German, or Swiss from "ALTEURO.INI") and percent arithmetic.
 #pragma once
 
+#include "foundation/UDecimal.h"
 #include "platform/rtl/Types.h"
 
 #include <string_view>
@@ -45,5 +46,17 @@ Extended AddPercent(Extended value, Extended percent, bool noRound);
 Extended SubtractPercent(Extended value, Extended percent, bool noRound);
 Extended NetFromGross(Extended value, Extended percent, bool noRound);
 Extended ScaleByFactor(Extended x);
+
+// The same on exact decimals, for amounts: exact but for the 0.05 rounding.
+void RoundTo5Rappen(TDecimal& x, bool noRound);
+TDecimal AddPercent(const TDecimal& value, const TDecimal& percent, bool noRound);
+TDecimal SubtractPercent(const TDecimal& value, const TDecimal& percent, bool noRound);
+// The quotient has no end in general: it is rounded half away from zero to the given decimals, or to 0.05
+// where RoundTo5Rappen rounds. EZeroDivide for a percent of -100.
+TDecimal NetFromGross(const TDecimal& value, const TDecimal& percent, bool noRound, int decimals);
+// An amount as the amount format writes it (thousands grouped, two decimals), rounded half away from zero.
+AnsiString FormatAmount(const TDecimal& value);
+// An amount text (thousands separators allowed) as it is written; 0 when it is no number.
+TDecimal AmountTextToDecimal(std::string_view text);
 
 }  // namespace qz

@@ -16,7 +16,7 @@
 #include "platform/controls/FormReader.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/DateTime.h"
-#include "platform/rtl/FloatFormat.h"
+#include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/StrUtils.h"
 
 #include <vector>
@@ -29,7 +29,11 @@ namespace {
 
 const char* const OrgAdressKeys[] = {"ABT", "ANREDE1", "ANREDE2", "VNAME", "NACHNAME", "STRASSE", "PLZ", "ORT", "LAND"};
 
-Extended FloatOrZero(const AnsiString& text) { return StrToFloatDef(text, 0); }
+// A number in the process's format, as it is written; 0 when it is none.
+TDecimal NumberOrZero(const AnsiString& text) {
+  TDecimal value;
+  return TDecimal::TryParse(text, DecimalSeparator, value) ? value : TDecimal();
+}
 
 // Shows the failure as markup with its heading; the message itself is escaped.
 void ShowFailure(const AnsiString& heading, const Exception& e) {
@@ -75,8 +79,8 @@ void THostValues::Read(const AnsiString& ident, const AnsiString& b, const AnsiS
   else if (ident == "CPID_ORDER") CPIDOrder = integer();
   else if (ident == "Browse") Browse = integer() != 0;
   else if (ident == "ADRESSNAME") AdressName = b;
-  else if (ident == "CPSTEUERHIGH") SteuerHigh = FloatOrZero(b);
-  else if (ident == "CPSTEUERLOW") SteuerLow = FloatOrZero(b);
+  else if (ident == "CPSTEUERHIGH") SteuerHigh = NumberOrZero(b);
+  else if (ident == "CPSTEUERLOW") SteuerLow = NumberOrZero(b);
   else if (ident == "CalcFileName") CalcFileName = b;
   else if (ident == "Screen") Screen = integer();
   else if (ident == "ADRESSLONG") {
@@ -96,13 +100,13 @@ void THostValues::Read(const AnsiString& ident, const AnsiString& b, const AnsiS
   else if (ident == "ORGADRESSL_VALID") OrgAdressLValid = b == "1";
   else if (ident == "CPID_ORDER_SMART") CPIDOrderSmart = b;
   else if (ident == "ZConditionIndex") ZConditionIndex = integer(-1);
-  else if (ident == "SUMMENETTONOVERSAND") SummeNettoNoVersand = FloatOrZero(b);
-  else if (ident == "SUMMENETTO") SummeNetto = FloatOrZero(b);
-  else if (ident == "SUMMEBRUTTO") SummeBrutto = FloatOrZero(b);
-  else if (ident == "SUMMESTEUERLOW") SummeSteuerLow = FloatOrZero(b);
-  else if (ident == "SUMMESTEUERHIGH") SummeSteuerHigh = FloatOrZero(b);
-  else if (ident == "VSBRUTTO") VSBrutto = FloatOrZero(b);
-  else if (ident == "VSNETTO") VSNetto = FloatOrZero(b);
+  else if (ident == "SUMMENETTONOVERSAND") SummeNettoNoVersand = NumberOrZero(b);
+  else if (ident == "SUMMENETTO") SummeNetto = NumberOrZero(b);
+  else if (ident == "SUMMEBRUTTO") SummeBrutto = NumberOrZero(b);
+  else if (ident == "SUMMESTEUERLOW") SummeSteuerLow = NumberOrZero(b);
+  else if (ident == "SUMMESTEUERHIGH") SummeSteuerHigh = NumberOrZero(b);
+  else if (ident == "VSBRUTTO") VSBrutto = NumberOrZero(b);
+  else if (ident == "VSNETTO") VSNetto = NumberOrZero(b);
   else if (ident == "ZZTEXT") ZZText = b;
   else if (ident == "SKTEXT") SKText = b;
   else {

@@ -3,6 +3,7 @@
 // writes the results and the order lines back into the area.
 #pragma once
 
+#include "foundation/UDecimal.h"
 #include "module/exchange/MemoryMappedFiles.h"
 #include "module/forms/UCustomCalc.h"
 
@@ -29,7 +30,7 @@ struct THostValues {
   bool Netto = false, DM = false, Browse = false;
   Integer CPID = 0, CPAdressID = 0, CPIDOrder = 0;
   AnsiString AdressName;
-  Extended SteuerHigh = 0, SteuerLow = 0;
+  TDecimal SteuerHigh, SteuerLow;
   AnsiString CalcFileName;
   Integer Screen = 0;
   AnsiString AdressLong, AdressLongOneLine;
@@ -42,8 +43,8 @@ struct THostValues {
   bool OrgAdressLValid = false;
   AnsiString CPIDOrderSmart;
   Integer ZConditionIndex = 0;
-  Extended SummeNettoNoVersand = 0, SummeNetto = 0, SummeBrutto = 0, SummeSteuerLow = 0, SummeSteuerHigh = 0,
-           VSBrutto = 0, VSNetto = 0;
+  // Rates and amounts as their texts give them.
+  TDecimal SummeNettoNoVersand, SummeNetto, SummeBrutto, SummeSteuerLow, SummeSteuerHigh, VSBrutto, VSNetto;
   AnsiString ZZText, SKText;
 
   // Stores the value of one row when its key is one of the host's keys.

@@ -65,6 +65,7 @@ void TFFunction1::FormCreate(TObject* Sender) {
 
 void TFFunction1::FormShow(TObject* Sender) {
   TCalcBasisPipeClass::FormShow(Sender);
+  ended_ = false;
   SetForegroundWindow(Handle());
   SaveScreenshot();
 }
@@ -105,7 +106,7 @@ void TFFunction1::ApplyHostData(Integer number) {
 
 void TFFunction1::RecalcSum() {
   counted_ = CountedRows();
-  SummeFloat->SetFloatValue(StatementSum(counted_));
+  SummeFloat->SetDecimalValue(StatementSum(counted_));
 }
 
 std::vector<TStatementRow> TFFunction1::CountedRows() const {
@@ -205,13 +206,16 @@ void TFFunction1::BackTo(TWinControl* refused) {
 // The press moves the focus to the button, which ends the cell edit and leaves the sum field before the
 // click: their checks run first.
 void TFFunction1::fcaMouseDown(TObject*, TMouseButton Button, TShiftState, int, int) {
-  if (Button == mbLeft) pressRefused_ = RefusedInput();
+  if (Button == mbLeft && !ended_) pressRefused_ = RefusedInput();
 }
 
+// Every way to the write-back comes here (F3, Alt+Ü, the button); after a take-over or a close nothing follows.
 void TFFunction1::fcaClick(TObject*) {
   TWinControl* refused = std::exchange(pressRefused_, nullptr);
+  if (ended_) return;
   if (!refused) refused = RefusedInput();
   if (refused) return BackTo(refused);
+  ended_ = true;
   SaveTemplateAndList(1);
   if (Host().Browse)
     ShowHtmlMessage(
@@ -228,6 +232,7 @@ void TFFunction1::FlatSpeedButton1Click(TObject*) {
 }
 
 void TFFunction1::FormCloseQuery(TObject* Sender, bool& CanClose) {
+  ended_ = true;  // what comes while the query waits for its commands to leave writes nothing
   SaveTemplateAndList(0);
   TCalcBasisPipeClass::FormCloseQuery(Sender, CanClose);
 }

@@ -152,6 +152,9 @@ class TFFunction1 : public TCalcBasisPipeClass, public IFormDragDrop {
   TOwned<TIDragDrop> dragDrop_;
   bool templateKept_ = false;  // the template came from its file or was saved in this run
   TWinControl* pressRefused_ = nullptr;  // the grid or the sum field, refused by the press on "&Übernehmen"
+  // The first end decides: set by a take-over and by every close (Esc, "&Abbrechen", the window's close, the
+  // session's end), until the form is shown again. Nothing writes after it.
+  bool ended_ = false;
   std::vector<TStatementRow> counted_;  // the rows the shown sum was computed from
 };
 

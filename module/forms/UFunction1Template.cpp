@@ -114,7 +114,7 @@ void TFFunction1::SaveTemplateAndList(int mode) {
 }
 
 bool TFFunction1::WriteBack() {
-  const TPlaceholderTexts values = PlaceholderValues(SummeFloat->GetFloatValue(), Totals());
+  const TPlaceholderTexts values = PlaceholderValues(SummeFloat->GetDecimalValue(), Totals());
   TMemoryStream backup;
   PH->SaveToStream(&backup);
   const bool edited = PH->Modified();

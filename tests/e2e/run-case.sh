@@ -124,6 +124,18 @@ Sanitärinstallateur-Arbeitsstunde L-SAN')
     [ $RC -eq 0 ] || fail "gross example $RC"
     for v in P0=100,00 P1=19,00 P2=119,00 P3=400,00 P4=476,00 P5=76,00 'P6=Alter Fusstext.' \
              P7=500,00 P8=595,00 P9=95,00; do expect_out "$v"; done ;;
+  halfcent)
+    # 10,00 whole and 1.000,05 at 50 % of a net order at 19 %: 510,025 rounds up to 510,03, the gross from it is
+    # 606,94; the sum field shows 510,03 before F3 (read by the clipboard).
+    printf '%s' "$TEN" >"$WORK/bin/_TAVOCDLL.RTF"
+    TITLE='Kraus'; start ../tests/e2e/auftrag-halbcent.txt --expect-write
+    click "$WIN" $TICKX $ROW1; click "$WIN" $TICKX $ROW2; click "$WIN" $PERCENTX $ROW2; input "$WIN" 50
+    key "$WIN" Return; click "$WIN" $SUMX $SUMY; key "$WIN" End; key "$WIN" shift+Home; key "$WIN" ctrl+c; settle
+    SHOWN=$(xclip -o -selection clipboard 2>>"$XLOG"); [ "$SHOWN" = 510,03 ] || fail "Summe shows $SHOWN"
+    key "$WIN" F3; finish
+    [ $RC -eq 0 ] || fail "hostsim $RC"
+    for v in P0=510,03 P1=96,91 P2=606,94 P3=500,02 P4=595,02 P5=95,00 P7=1.010,05 P8=1.201,96 P9=191,91; do
+      expect_out "$v"; done ;;
   drag)
     # A placeholder dragged from the list onto the template lands at the caret (the template's end); a drag
     # ended with Esc changes nothing. The template saved on close ends with the placeholder, and with F3 the
@@ -402,6 +414,17 @@ Konterlatte 5 m M-D04')
     [ $RC -eq 0 ] || fail "window destroyed: hostsim $RC"
     expect_out "Bereich unverändert"; expect_out "6067: 1, "; expect_out "6070: 1"
     grep -q Fensterlos "$WORK/bin/_TAVOCDLL.RTF" || fail "the template was not saved" ;;
+  escf3)
+    # Esc and F3 typed at once (xdotool without a pause): the first end decides. Esc first writes nothing, and
+    # the host hears its end once; F3 first writes, and an Esc or F3 behind it changes nothing.
+    start auftrag-bad.txt --expect-nowrite; click "$WIN" $TICKX $ROW1
+    xdotool key --delay 0 Escape F3 2>>"$XLOG"; xdotool keyup Escape F3 2>>"$XLOG"; finish
+    [ $RC -eq 0 ] || fail "Esc F3: hostsim $RC"; expect_out "Bereich unverändert"; expect_out "6067: 1, "
+    for keys in "F3 Escape" "F3 F3"; do
+      start auftrag-bad.txt --expect-write; click "$WIN" $TICKX $ROW1
+      xdotool key --delay 0 $keys 2>>"$XLOG"; xdotool keyup $keys 2>>"$XLOG"; finish
+      [ $RC -eq 0 ] || fail "$keys: hostsim $RC"; expect_out "ACTION=WRITE"; expect_out "6067: 1, "
+    done ;;
   sigterm|xkill|xkill_focus|sigdouble|sigclose)
     # However the module is ended from outside, in every state (on the idle form, with the browse notice up and
     # with the question of "Merkliste löschen" up), nothing is written back, the host is told once (6067, 6070)

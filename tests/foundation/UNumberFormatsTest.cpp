@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace qz {
 namespace {
 
@@ -80,6 +82,58 @@ TEST_F(NumberFormats, PercentArithmeticRoundsTo5RappenOnlyInSwissFormats) {
       EXPECT_EQ(result, swiss ? c.swiss : c.german) << op << " " << static_cast<double>(c.value) << " swiss=" << swiss;
     }
   }
+}
+
+// The same operations on exact decimals: the Swiss 0.05 rounding of the exact value (10.79154, 1.1781,
+// 10.7506, 10.0278...), half away from zero on both sides, and the net rounded to the cent outside it.
+TEST_F(NumberFormats, DecimalPercentArithmetic) {
+  struct Case {
+    const char* operation;
+    const char *value, *percent, *german, *swiss;
+  } cases[] = {
+      {"add", "10,02", "7,7", "10,791540", "10,800000"},      {"add", "0,99", "19", "1,178100", "1,200000"},
+      {"add", "2,01", "-50", "1,005000", "1,000000"},         {"subtract", "-1,03", "0", "-1,030000", "-1,050000"},
+      {"subtract", "10,97", "2", "10,750600", "10,750000"},   {"subtract", "-0,025", "0", "-0,025000", "-0,050000"},
+      {"net", "10,8", "7,7", "10,030000", "10,050000"},       {"net", "1,025", "0", "1,030000", "1,050000"},
+      {"net", "-1,19", "19", "-1,000000", "-1,000000"},       {"net", "0,01", "100", "0,010000", "0,000000"},
+  };
+  auto number = [](const char* text) {
+    TDecimal d;
+    EXPECT_TRUE(TDecimal::TryParse(text, ',', d)) << text;
+    return d;
+  };
+  for (bool swiss : {false, true}) {
+    Init(swiss ? "[COUNTRY]\r\nEURO=0\r\n" : "[COUNTRY]\r\nEURO=1\r\n");
+    for (const auto& c : cases) {
+      const std::string op = c.operation;
+      const TDecimal value = number(c.value), percent = number(c.percent);
+      const TDecimal result = op == "add"        ? AddPercent(value, percent, true)
+                              : op == "subtract" ? SubtractPercent(value, percent, true)
+                                                 : NetFromGross(value, percent, true, 2);
+      EXPECT_EQ(result.ToText(6, ','), swiss ? c.swiss : c.german) << op << " " << c.value << " swiss=" << swiss;
+    }
+  }
+  EXPECT_THROW(NetFromGross(TDecimal(10), TDecimal(-100), true, 2), EZeroDivide);
+}
+
+// A text is a decimal exactly when the float conversion reads it (the class library's syntax), and then the same
+// number; amounts are written with their grouping and without "-" for a value that rounds to zero.
+TEST_F(NumberFormats, DecimalTexts) {
+  for (const char* text : {"12,5", " -1,5E3 ", "+,5", "7,", "0", "1e-3", "00012", "123456789012345678901234567890,123",
+                           "", "-", ",", "1,2,3", "1.5", "1 5", "5%", "1E", "1E4933", "e5", "--1"}) {
+    TDecimal d;
+    Extended f = 0;
+    const bool isFloat = TryStrToFloat(text, f);
+    ASSERT_EQ(TDecimal::TryParse(text, ',', d), isFloat) << "\"" << text << "\"";
+    if (!isFloat) continue;
+    const double read = static_cast<double>(f);
+    EXPECT_NEAR(static_cast<double>(StrToFloat(d.ToText(40, ','))), read, 1e-12 * (1 + std::abs(read))) << text;
+  }
+  InitNumberFormats(folder / "missing.ini");
+  EXPECT_EQ(FormatAmount(AmountTextToDecimal("1.234.567,005")), "1.234.567,01");
+  EXPECT_EQ(FormatAmount(AmountTextToDecimal("-0,004")), "0,00");
+  EXPECT_EQ(FormatAmount(AmountTextToDecimal("-0,005")), "-0,01");
+  EXPECT_EQ(FormatAmount(AmountTextToDecimal("kein Betrag")), "0,00");
 }
 
 TEST_F(NumberFormats, RoundingTable) {

@@ -103,6 +103,66 @@ TEST_F(StatementFormClose, ACloseDuringTheCloseQueryDoesNothing) {
   }
 }
 
+// The first end decides. What comes right behind an end is handled while that end's close query waits for its
+// commands to leave: once the form was told to close without writing (Esc, "&Abbrechen", the window's close, the
+// session's end as a signal or the display's loss brings it), no F3, Alt+\xDC or click on "&\xDC" "bernehmen"
+// writes; a take-over followed by an end or by another take-over writes once. Without an area every write-back
+// reports "Map defekt.": the reports count the writes.
+TEST_F(StatementFormClose, TheFirstEndDecides) {
+  using TAct = std::function<void()>;
+  auto key = [](UINT vk, UINT modifier = 0, const char* text = "") -> TAct {
+    return [=] { modifier ? QueueKeys(nullptr, vk, {modifier}, text) : QueueKeys(nullptr, vk, {}, text); };
+  };
+  auto click = [this](TFlatButton* TFFunction1::*button) -> TAct {
+    return [this, button] {
+      const HWND hwnd = (form_.get()->*button)->Handle();
+      SimulateMouse(hwnd, Point(20, 10), MouseAction::Down);
+      SimulateMouse(hwnd, Point(20, 10), MouseAction::Up);
+    };
+  };
+  const TAct f3 = key(VK_F3), altU = key(VkKeyScanEx('\xDC', nullptr) & 0xFF, VK_MENU, "\xDC");
+  const TAct take = click(&TFFunction1::fca), esc = key(VK_ESCAPE, 0, "\x1b"), abort = click(&TFFunction1::fca_abort);
+  const TAct windowClose = [this] { PostMessage(form_->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); };
+  // The session's end runs at once; what follows it was queued before and is handled while it waits.
+  const TAct sessionEnd = [this] { SendMessage(form_->Handle(), WM_QUERYENDSESSION, 0, 0); };
+  struct Case {
+    const char* name;
+    TAct first, then;
+    int writes;
+    bool thenFirst = false;  // `then` is queued before `first` runs
+  } cases[] = {
+      {"Esc, F3", esc, f3, 0},
+      {"Esc, Alt+\xDC", esc, altU, 0},
+      {"Esc, a click on \xDC" "bernehmen", esc, take, 0},
+      {"Abbrechen, F3", abort, f3, 0},
+      {"the window's close, F3", windowClose, f3, 0},
+      {"the window's close, a click on \xDC" "bernehmen", windowClose, take, 0},
+      {"the session's end, F3", sessionEnd, f3, 0, true},
+      {"the session's end, Alt+\xDC", sessionEnd, altU, 0, true},
+      {"F3, Esc", f3, esc, 1},
+      {"F3, F3", f3, f3, 1},
+      {"a click on \xDC" "bernehmen, F3", take, f3, 1},
+      {"Alt+\xDC, Esc", altU, esc, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form_.reset();  // the host connection goes with the form that made it
+    form_.reset(CreateForm<TFFunction1>(nullptr));
+    ASSERT_TRUE(HasHostConnection());
+    form_->Show();
+    form_->ADV->SetFocus();
+    Application->ProcessMessages();
+    messages_.clear();
+    if (c.thenFirst) c.then();
+    c.first();
+    if (!c.thenFirst) c.then();
+    Application->ProcessMessages();
+    const auto writes = std::count_if(messages_.begin(), messages_.end(),
+                                      [](const AnsiString& m) { return m.find("Map defekt.") != AnsiString::npos; });
+    EXPECT_EQ(writes, c.writes);
+  }
+}
+
 // The program with the statement form as its main form, an order from the host and a remembered list, run
 // until `signal` (sent once `enter` has brought the form into the state of a run, from the loop of a box it
 // shows) has ended its loop; a run that does not end is stopped after a minute. Prints the forms shown

@@ -59,7 +59,7 @@ TEST(HostValues, KeysAreReadAsTheHostMeansThem) {
   EXPECT_EQ(h.ZConditionIndex, -1);
   EXPECT_EQ(h.Date, "");
   EXPECT_FALSE(h.CanCompress);
-  EXPECT_DOUBLE_EQ(static_cast<double>(h.SteuerHigh), 19.5);
+  EXPECT_EQ(h.SteuerHigh, TDecimal::FromUnits(195, 1));
   EXPECT_FALSE(h.Browse);
   EXPECT_FALSE(h.Netto);
   EXPECT_EQ(h.InfoFields[9], "neun");

@@ -70,6 +70,7 @@ class StatementFormWriting : public StatementFormFixture {
   // A new form whose footer template is the text given, one placeholder in it, so that the amount written
   // back can be read.
   void NewForm(const AnsiString& footer) {
+    form_.reset();  // a host connection goes with the form that made it; the new form makes its own
     form_.reset(CreateForm<TFFunction1>(nullptr));
     TmtMemTable* map = form_->MapKM();
     map->Append();

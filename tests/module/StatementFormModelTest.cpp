@@ -14,6 +14,8 @@
 #include "platform/controls/ComCtrls.h"
 #include "platform/gui/Imm.h"
 #include "platform/rtl/StrUtils.h"
+#include "module/hostlink/UTolvanPipeConnect.h"
+#include "tests/hostlink/HostLinkTestSupport.h"
 #include "tests/module/StatementFormFixture.h"
 #include "tests/support/SimulatedInput.h"
 #include "tests/support/LongTests.h"
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <utility>
@@ -562,6 +565,7 @@ class StatementFormKeyStream : public StatementFormModel, public ::testing::With
   struct TState {
     TSeen seen;
     int bells = 0;
+    int writes = 0;  // write-backs so far: without an area each one reports "Map defekt."
   };
 
   static void Queue(const TKey& k) {
@@ -586,13 +590,16 @@ class StatementFormKeyStream : public StatementFormModel, public ::testing::With
     template_ = form_->PH->Text();
     std::vector<TState> states;
     const int bells = beeps_;
+    messages_.clear();
     auto run = [&](const std::vector<const TKey*>& keys) {
       for (const TKey* k : keys) {
         Queue(*k);
         if (!together) Application->ProcessMessages();
       }
       Application->ProcessMessages();
-      states.push_back({See(), beeps_ - bells});
+      const auto writes = std::count_if(messages_.begin(), messages_.end(),
+                                        [](const AnsiString& m) { return m.find("Map defekt.") != AnsiString::npos; });
+      states.push_back({See(), beeps_ - bells, static_cast<int>(writes)});
     };
     for (const auto& burst : bursts)
       if (form_->Visible()) run(burst);
@@ -617,6 +624,7 @@ class StatementFormKeyStream : public StatementFormModel, public ::testing::With
     return keys;
   }();
   TKey f3Key_{"F3", VK_F3}, escKey_{"Esc", VK_ESCAPE, 0, "\x1b"};
+  TKey altUKey_{"Alt+\xDC", static_cast<UINT>(VkKeyScanEx('\xDC', nullptr) & 0xFF), VK_MENU, "\xDC"};
   AnsiString template_;  // the template's text as the last played form opened with it
 };
 
@@ -664,6 +672,70 @@ TEST_P(StatementFormKeyStream, KeysInBurstsLeaveWhatTheSameKeysOneAtATimeLeave) 
   }
 }
 INSTANTIATE_TEST_SUITE_P(Slices, StatementFormKeyStream, ::testing::Range(0, kKeyStreamSlices));
+
+// The key stream with a host to tell: each close query waits for its commands to leave the pipe and handles
+// the keys that come meanwhile.
+class StatementFormKeyStreamLinked : public StatementFormKeyStream {
+ protected:
+  void SetUp() override {
+    server_ = std::make_unique<test::TestPipeServer>();
+    StatementFormKeyStream::SetUp();
+  }
+  void TearDown() override {
+    StatementFormKeyStream::TearDown();
+    server_.reset();
+  }
+  std::unique_ptr<test::TestPipeServer> server_;
+};
+
+// An end key (F3, Alt+\xDC, Esc), then any keys, queued at once after bursts without an end: the first end
+// decides. When the end key alone closes the form, the keys behind it change nothing: the same text written, once
+// or not at all. (An F3 that a refused percentage holds back is no end; such sequences are not counted.)
+TEST_F(StatementFormKeyStreamLinked, TheFirstEndDecides) {
+  ASSERT_TRUE(HasHostConnection());
+  std::vector<const TKey*> others;
+  for (const TKey& k : keys_)
+    if (k.vk != VK_F3 && k.vk != VK_ESCAPE) others.push_back(&k);
+  std::vector<const TKey*> any(others);
+  const TKey* ends[] = {&f3Key_, &altUKey_, &escKey_};
+  any.insert(any.end(), std::begin(ends), std::end(ends));
+  std::mt19937 random(109);
+  int decided = 0;
+  for (int n = 0; n < kKeyStreamSequences / 5; ++n) {
+    TBursts bursts(random() % 4);
+    AnsiString name;
+    for (auto& burst : bursts) {
+      burst.resize(1 + random() % 4);
+      name += " |";
+      for (const TKey*& k : burst) {
+        k = others[random() % others.size()];
+        name += AnsiString(" ") + k->name;
+      }
+    }
+    const TKey* end = ends[random() % std::size(ends)];
+    TBursts alone = bursts;
+    alone.push_back({end});
+    bursts.push_back({end});
+    name += AnsiString(" | ") + end->name;
+    for (std::size_t i = 1 + random() % 4; i > 0; --i) {
+      bursts.back().push_back(any[random() % any.size()]);
+      name += AnsiString(" ") + bursts.back().back()->name;
+    }
+    SCOPED_TRACE("sequence " + IntToStr(n) + ":" + name);
+    const std::vector<TState> byEnd = Play(alone, true);
+    if (byEnd.size() < alone.size() || byEnd[alone.size() - 1].seen.open) continue;
+    ++decided;
+    const std::vector<TState> all = Play(bursts, true);
+    ASSERT_EQ(all.size(), bursts.size());
+    const TState &a = byEnd.back(), &b = all.back();
+    EXPECT_FALSE(b.seen.open);
+    EXPECT_EQ(b.seen.written, a.seen.written);
+    EXPECT_EQ(b.writes, a.writes) << "write-backs";
+    EXPECT_EQ(a.writes, end == &escKey_ ? 0 : 1) << "write-backs of the end alone";
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(decided, kKeyStreamSequences / 10) << "sequences whose end key ended the form";
+}
 
 // Digits typed on a spare key code or committed by an input method, in bursts among the other keys, leave what the
 // same digits typed on their keys leave: none is lost, none overtakes a key typed before it.

@@ -3,6 +3,7 @@
 #include "edits/IFloatEdit.h"
 #include "data/memtable/UmtMemTable.h"
 #include "flatui/FlatControls.h"
+#include "grid/ExtStringGrid.h"
 #include "foundation/ui/UFormPlacement.h"
 #include "module/forms/UFunction1.h"
 #include "module/forms/core/UBaseStore.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 
@@ -101,6 +103,39 @@ TEST_F(StatementSumField, UebernehmenWritesWhatTheFieldShowsOrRefusesItAndStays)
       EXPECT_FALSE(FileExists(form_->Store()->FileName()));
     }
   }
+}
+
+// Half a cent rounds up in the field: a line of every price from 0,01 to 20,00, ticked at 50 %, shows its half
+// rounded half away from zero (worked out here in cents), and the field gives that amount back. The issue's
+// order, 10,00 whole and 2,01 at 50 %, shows 11,01 and F3 writes 11,01 (the form's host values: no tax).
+TEST_F(StatementSumField, HalfCentsRoundUpInTheField) {
+  NewForm("Summe: [\xA7 35a Summe Brutto]");
+  TExtStringGrid* grid = form_->ADV;
+  grid->SetRowCount(2);
+  grid->SetCells(2, 1, "50");
+  grid->AddCheckBox(3, 1, true, false);
+  for (int cents = 1; cents <= 2000; ++cents) {
+    char price[16], half[16];
+    std::snprintf(price, sizeof price, "%d,%02d", cents / 100, cents % 100);
+    const int rounded = (cents + 1) / 2;  // cents / 2 rounded half up
+    std::snprintf(half, sizeof half, "%d,%02d", rounded / 100, rounded % 100);
+    grid->SetCells(1, 1, price);
+    form_->RecalcSum();
+    ASSERT_EQ(form_->SummeFloat->Text(), half) << price;
+    ASSERT_EQ(form_->SummeFloat->GetDecimalValue().ToText(2, ','), half) << price;
+  }
+  grid->SetRowCount(3);
+  grid->SetCells(1, 1, "10,00");
+  grid->SetCells(2, 1, "");
+  grid->SetCells(1, 2, "2,01");
+  grid->SetCells(2, 2, "50");
+  grid->AddCheckBox(3, 2, true, false);
+  form_->RecalcSum();
+  EXPECT_EQ(form_->SummeFloat->Text(), "11,01");
+  form_->Show();
+  grid->SetFocus();
+  PressKey(VK_F3);
+  EXPECT_EQ(Written(), "Summe: 11,01");
 }
 
 }  // namespace

@@ -13,21 +13,24 @@ TEST(StatementSum, LineAmounts) {
   struct Case {
     const char* price;
     const char* percent;
-    double amount;
+    const char* amount;
   };
   const Case cases[] = {
-      {"100,00", "30", 30},       {"100,00", "", 100},        {"100,00", "0", 100},
-      {"100,00", "-5", 100},      {"1.234,56", "", 1234.56},  {"1.000,00", "12,5", 125},
-      {"1.000,00", "12.5", 125},  {",50", "", 0.5},           {"abc", "30", 0},
-      {"200", "x", 200},
+      {"100,00", "30", "30"},      {"100,00", "", "100"},         {"100,00", "0", "100"},
+      {"100,00", "-5", "100"},     {"1.234,56", "", "1234,56"},   {"1.000,00", "12,5", "125"},
+      {"1.000,00", "12.5", "125"}, {",50", "", "0,5"},            {"abc", "30", "0"},
+      {"200", "x", "200"},         {"2,01", "50", "1,005"},       {"0,01", "0,01", "0,000001"},
+      {"9.999.999,99", "99,99", "9998999,990001"},
   };
-  for (const Case& c : cases)
-    EXPECT_NEAR(static_cast<double>(StatementLineAmount(c.price, c.percent)), c.amount, 1e-9) << c.price << " " << c.percent;
+  for (const Case& c : cases) {
+    TDecimal amount;
+    ASSERT_TRUE(TDecimal::TryParse(c.amount, ',', amount));
+    EXPECT_EQ(StatementLineAmount(c.price, c.percent).ToText(6, ','), amount.ToText(6, ',')) << c.price << " " << c.percent;
+  }
 }
 
 TEST(StatementSum, OnlyTickedRowsCount) {
-  EXPECT_NEAR(static_cast<double>(StatementSum({{"100,00", "30", true}, {"1.000,00", "", false}, {"2.000,00", "", true}})),
-              2030, 1e-9);
+  EXPECT_EQ(StatementSum({{"100,00", "30", true}, {"1.000,00", "", false}, {"2.000,00", "", true}}), 2030);
   EXPECT_EQ(StatementSum({}), 0);
 }
 
@@ -54,9 +57,9 @@ TEST(PercentInput, CharactersTyped) {
 TEST(PercentInput, TextsCommitted) {
   for (const char* text : {"", "0", "25", "12,5", "12.5", "100", "100,0", ",5", "25.", "007"})
     EXPECT_TRUE(IsPercentText(text)) << text;
-  for (const char* text : {"150", "100,01", "-5", "abc", "25 %", " 25", "25\r\n", "1e2", "1,2,3", "1,2.3", ",", "+5"})
+  for (const char* text : {"150", "100,01", "100,000000000000000000001", "-5", "abc", "25 %", " 25", "25\r\n", "1e2", "1,2,3", "1,2.3", ",", "+5"})
     EXPECT_FALSE(IsPercentText(text)) << text;
-  EXPECT_NEAR(static_cast<double>(StatementLineAmount("400,00", "12.5")), 50, 1e-9);
+  EXPECT_EQ(StatementLineAmount("400,00", "12.5"), 50);
 }
 
 TEST(StatementLines, SetPartsAndPlainLines) {

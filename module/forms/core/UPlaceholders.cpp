@@ -5,18 +5,11 @@
 
 #include "platform/classes/Streams.h"
 #include "platform/rtl/Cp1252.h"
-#include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/StrUtils.h"
 
 #include <cctype>
 
 namespace qz {
-
-namespace {
-
-AnsiString AmountText(Extended value) { return FormatFloat(GetAmountFormat(), value); }
-
-}  // namespace
 
 bool IsWordCharacter(char c) {
   const auto b = static_cast<unsigned char>(c);
@@ -39,20 +32,21 @@ const AnsiString& DefaultTemplateText() {
   return text;
 }
 
-TPlaceholderTexts PlaceholderValues(Extended sum, const TStatementTotals& totals) {
+TPlaceholderTexts PlaceholderValues(const TDecimal& sum, const TStatementTotals& totals) {
+  constexpr int Cents = 2;
   TPlaceholderTexts t;
-  const Extended n = totals.Netto ? sum : NetFromGross(sum, totals.SteuerHigh, true);
-  t[0] = AmountText(n);
-  t[2] = AmountText(AddPercent(AmountTextToFloat(t[0]), totals.SteuerHigh, true));
-  const Extended net = AmountTextToFloat(t[0]), gross = AmountTextToFloat(t[2]);
-  t[1] = AmountText(gross - net);
-  const Extended restNet = totals.SummeNetto - net, restGross = totals.SummeBrutto - gross;
-  t[3] = AmountText(restNet);
-  t[4] = AmountText(restGross);
-  t[5] = AmountText(restGross - restNet);
-  t[7] = AmountText(totals.SummeNetto);
-  t[8] = AmountText(totals.SummeBrutto);
-  t[9] = AmountText(totals.SummeSteuerLow + totals.SummeSteuerHigh);
+  const TDecimal net = (totals.Netto ? sum : NetFromGross(sum, totals.SteuerHigh, true, Cents)).Rounded(Cents);
+  const TDecimal gross = AddPercent(net, totals.SteuerHigh, true).Rounded(Cents);
+  t[0] = FormatAmount(net);
+  t[2] = FormatAmount(gross);
+  t[1] = FormatAmount(gross - net);
+  const TDecimal restNet = totals.SummeNetto - net, restGross = totals.SummeBrutto - gross;
+  t[3] = FormatAmount(restNet);
+  t[4] = FormatAmount(restGross);
+  t[5] = FormatAmount(restGross - restNet);
+  t[7] = FormatAmount(totals.SummeNetto);
+  t[8] = FormatAmount(totals.SummeBrutto);
+  t[9] = FormatAmount(totals.SummeSteuerLow + totals.SummeSteuerHigh);
   return t;
 }
 

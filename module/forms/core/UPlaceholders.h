@@ -2,6 +2,7 @@
 // totals, and the filling of a template through an editor interface.
 #pragma once
 
+#include "foundation/UDecimal.h"
 #include "platform/rtl/Types.h"
 
 #include <array>
@@ -24,16 +25,17 @@ const AnsiString& DefaultTemplateText();
 // The order's values of the exchange table.
 struct TStatementTotals {
   bool Netto = false;         // the order's prices are net
-  Extended SteuerHigh = 0;    // CPSTEUERHIGH, the full VAT rate
-  Extended SummeNetto = 0;    // SUMMENETTO
-  Extended SummeBrutto = 0;   // SUMMEBRUTTO
-  Extended SummeSteuerLow = 0;   // SUMMESTEUERLOW
-  Extended SummeSteuerHigh = 0;  // SUMMESTEUERHIGH
+  TDecimal SteuerHigh;       // CPSTEUERHIGH, the full VAT rate
+  TDecimal SummeNetto;       // SUMMENETTO
+  TDecimal SummeBrutto;      // SUMMEBRUTTO
+  TDecimal SummeSteuerLow;   // SUMMESTEUERLOW
+  TDecimal SummeSteuerHigh;  // SUMMESTEUERHIGH
 };
 
-// The amount texts of the placeholders for the § 35a sum (text 6 stays empty). Every value passes
-// through its two-decimal text before it is used again, so the texts agree to the cent.
-TPlaceholderTexts PlaceholderValues(Extended sum, const TStatementTotals& totals);
+// The amount texts of the placeholders for the § 35a sum (text 6 stays empty), in exact decimals. The net
+// and the gross are rounded half away from zero to the cent (their texts) before they are used again, so the
+// texts agree to the cent; the gross is computed from the rounded net.
+TPlaceholderTexts PlaceholderValues(const TDecimal& sum, const TStatementTotals& totals);
 
 // What filling a template needs of the editor that holds it. Positions count characters.
 class TTemplateEditor {

@@ -11,21 +11,29 @@
 
 namespace qz {
 
-Extended PercentTextToFloat(std::string_view text) {
+namespace {
+
+// The text with "," and "." as the process's decimal separator.
+AnsiString WithDecimalSeparator(std::string_view text) {
   AnsiString s(text);
   for (char& c : s) {
     if (c == ',' || c == '.') c = DecimalSeparator;
   }
-  return SafeStrToFloat(s);
+  return s;
 }
-
-namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsSeparator(char c) { return c == ',' || c == '.'; }
 bool HasSeparator(std::string_view text) { return std::ranges::any_of(text, IsSeparator); }
 
 }  // namespace
+
+Extended PercentTextToFloat(std::string_view text) { return SafeStrToFloat(WithDecimalSeparator(text)); }
+
+TDecimal PercentTextToDecimal(std::string_view text) {
+  TDecimal value;
+  return TDecimal::TryParse(WithDecimalSeparator(text), DecimalSeparator, value) ? value : TDecimal();
+}
 
 bool IsPercentChar(std::string_view text, int selStart, int selLength, char ch) {
   if (IsDigit(ch)) return true;
@@ -40,16 +48,16 @@ bool IsPercentText(std::string_view text) {
   if (std::ranges::count_if(text, IsSeparator) > 1 || !std::ranges::any_of(text, IsDigit) ||
       !std::ranges::all_of(text, [](char c) { return IsDigit(c) || IsSeparator(c); }))
     return false;
-  return PercentTextToFloat(text) <= 100;
+  return PercentTextToDecimal(text) <= 100;
 }
 
-Extended StatementLineAmount(std::string_view price, std::string_view percent) {
-  const Extended value = AmountTextToFloat(price), share = PercentTextToFloat(percent);
+TDecimal StatementLineAmount(std::string_view price, std::string_view percent) {
+  const TDecimal value = AmountTextToDecimal(price), share = PercentTextToDecimal(percent);
   return share > 0 ? value - SubtractPercent(value, share, true) : value;
 }
 
-Extended StatementSum(const std::vector<TStatementRow>& rows) {
-  Extended sum = 0;
+TDecimal StatementSum(const std::vector<TStatementRow>& rows) {
+  TDecimal sum;
   for (const TStatementRow& row : rows) {
     if (row.Ticked) sum += StatementLineAmount(row.Price, row.Percent);
   }

@@ -1,6 +1,7 @@
 // The rows of the § 35a statement and their sum.
 #pragma once
 
+#include "foundation/UDecimal.h"
 #include "platform/rtl/Types.h"
 
 #include <string_view>
@@ -13,6 +14,7 @@ class TBookItems;
 
 // A percentage with either "," or "." as decimal separator; 0 when it is no number.
 Extended PercentTextToFloat(std::string_view text);
+TDecimal PercentTextToDecimal(std::string_view text);
 // Whether ch may be typed into a percentage text whose selection [selStart, selStart + selLength) it
 // replaces: a digit, or "," or "." while the text keeps no other separator.
 bool IsPercentChar(std::string_view text, int selStart, int selLength, char ch);
@@ -20,8 +22,8 @@ bool IsPercentChar(std::string_view text, int selStart, int selLength, char ch);
 // value is at most 100 (0 and empty count the whole price).
 bool IsPercentText(std::string_view text);
 // What a ticked row adds: with a percentage above 0 that share of the price, else the whole price. The
-// price is an amount text (thousands separators allowed).
-Extended StatementLineAmount(std::string_view price, std::string_view percent);
+// price is an amount text (thousands separators allowed). Exact: the sum rounds where it is shown.
+TDecimal StatementLineAmount(std::string_view price, std::string_view percent);
 
 struct TStatementRow {
   AnsiString Price;
@@ -30,7 +32,7 @@ struct TStatementRow {
   bool operator==(const TStatementRow&) const = default;
 };
 // The sum of the ticked rows.
-Extended StatementSum(const std::vector<TStatementRow>& rows);
+TDecimal StatementSum(const std::vector<TStatementRow>& rows);
 
 // The article and price texts of one listed order item.
 struct TStatementLine {
