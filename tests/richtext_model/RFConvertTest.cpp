@@ -134,8 +134,7 @@ TEST(RFConvert, AnEarlierOutputSurvivesEveryFailure) {
   std::filesystem::create_directory(folder);
   chmod(folder.c_str(), 0755);
   std::string text;
-  for (int i = 0; text.size() < 20000; ++i) text += "Zeile " + std::to_string(i) + " mit ä
-";
+  for (int i = 0; text.size() < 20000; ++i) text += "Zeile " + std::to_string(i) + " mit \xE4\r\n";
   WriteFile(folder + "big.txt", text);
   {
     TRFStyle style(nullptr);
@@ -169,8 +168,11 @@ TEST(RFConvert, AnEarlierOutputSurvivesEveryFailure) {
     chmod(out.c_str(), 0666);
     const int code = Convert(folder + c.Input + " " + out, c.Shell, errors);
     chmod(folder.c_str(), 0755);
-    if (c.Code == -1) EXPECT_TRUE(code == -1 || code == 128 + SIGXFSZ) << code;  // the shell may outlive it
-    else EXPECT_EQ(code, c.Code);
+    if (c.Code == -1) {
+      EXPECT_TRUE(code == -1 || code == 128 + SIGXFSZ) << code;  // the shell may outlive it
+    } else {
+      EXPECT_EQ(code, c.Code);
+    }
     std::ifstream message(errors, std::ios::binary);
     const std::string shown(std::istreambuf_iterator<char>(message), {});
     if (c.Code == 0) {
@@ -184,7 +186,12 @@ TEST(RFConvert, AnEarlierOutputSurvivesEveryFailure) {
     }
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
-    if (c.Code != -1) EXPECT_EQ(names, (std::set<std::string>{"big.txt", "code.rff", "out.rtf"}));
+    if (c.Code != -1) {
+      EXPECT_EQ(names, (std::set<std::string>{"big.txt", "code.rff", "out.rtf"}));
+    } else {
+      for (const std::string& name : names)  // a killed process leaves its temporary file
+        if (name.ends_with(".tmp")) std::filesystem::remove(folder + name);
+    }
   }
 }
 
