@@ -45,7 +45,7 @@ SETTLED=0; rm -f "$SYNC"
 limited kill
 xdotool key ctrl+End y; settle
 xdotool key ctrl+s
-wait $P
+wait $P 2>/dev/null
 status=$?
 [ "$status" -eq $((128 + 25)) ] || fail "im Schreiben beendet: Status $status statt SIGXFSZ"
 [ "$(cat "$OUT/saved.rff")" = 'WICHTIG alte Datei' ] || fail "im Schreiben beendet: die alte Datei ist verändert"
@@ -57,5 +57,7 @@ xdotool key ctrl+s; settle
 xdotool key ctrl+q
 wait $P || fail "rfedit endete mit $?"
 "$convert" "$OUT/saved.rff" "$OUT/back.txt" || fail "die gespeicherte Datei liest sich nicht"
-tail -c 40 "$OUT/back.txt" | grep -q 'Zeile 2000 des Briefsz' || fail "gespeichert: $(tail -c 40 "$OUT/back.txt")"
+# The whole document and the "z" typed last, on the line after it.
+tr -d '\r\n' <"$OUT/back.txt" | grep -q '^Zeile 1 des Briefs.*Zeile 2000 des Briefsz$' ||
+  fail "gespeichert: $(tail -c 40 "$OUT/back.txt")"
 exit $failed
