@@ -20,10 +20,11 @@ fail() { echo "FAIL: $*"; failed=1; }
 same() { [ "$2" = "$3" ] || fail "$1: '$2' statt '$3'"; }
 files=$OUT/dateien
 mkdir "$files"
-printf 'stern;*\r\n' >"$files/a*b.csv"
-printf 'falsch;?\r\n' >"$files/?mega.csv"
-printf 'richtig;Ω\r\n' >"$files/Ωmega.csv"
-printf 'kyrillisch;Ж\r\n' >"$files/Привет.csv"
+# Three rows each, so that the grid keeps rows to drop on after an import.
+printf 'stern;*\r\nzwei;2\r\ndrei;3\r\n' >"$files/a*b.csv"
+printf 'falsch;?\r\nzwei;2\r\ndrei;3\r\n' >"$files/?mega.csv"
+printf 'richtig;Ω\r\nzwei;2\r\ndrei;3\r\n' >"$files/Ωmega.csv"
+printf 'kyrillisch;Ж\r\nzwei;2\r\ndrei;3\r\n' >"$files/Привет.csv"
 printf 'falsch' >"$files/?mega.txt"
 printf 'richtig' >"$files/Ωmega.txt"
 # The GTK peer at x = 0 drags the file onto (x, y), as a hand drags.
@@ -64,9 +65,9 @@ for _ in $(seq 1 200); do
   sleep 0.1
 done
 if [ -n "$grid" ]; then
-  drag_file "$files/a*b.csv" 450 60
-  drag_file "$files/Ωmega.csv" 450 60 && close_box "Ωmega.csv"
-  drag_file "$files/Привет.csv" 450 60 && close_box "Привет.csv"
+  drag_file "$files/a*b.csv" 450 30
+  drag_file "$files/Ωmega.csv" 450 30 && close_box "Ωmega.csv"
+  drag_file "$files/Привет.csv" 450 30 && close_box "Привет.csv"
   xdotool windowfocus --sync "$grid" 2>/dev/null; xdotool key ctrl+q
 else
   fail "kein Fenster Ziel"

@@ -65,9 +65,9 @@ class ModuleSaves : public ::testing::TestWithParam<TSaveFailure> {
          [rtf](const std::string& content) { return content == rtf; }, true},
         {"remembered list", "_TAVOCDLL.HS", "\"ALT\",\"30\",\"1\",\r\n",
          [](const std::string& folder) {
-           TBaseStore store(folder);
-           for (int i = 0; i < 100; ++i) store.Put(Md5HexDigest(IntToStr(i)), i % 2 == 1, i);
-           store.Save();
+           TOwned<TBaseStore> store(new TBaseStore(folder));
+           for (int i = 0; i < 100; ++i) store->Put(Md5HexDigest(IntToStr(i)), i % 2 == 1, i);
+           store->Save();
          },
          [](const std::string& content) { return content.ends_with("\"99\",\"1\",\r\n"); }, true},
         {"placement", "UserMode.INI", "[MODE]\r\n" + ManyLines("Alt.Width="),
