@@ -111,7 +111,9 @@ TEST_P(ModuleSaves, KeepTheEarlierFileOrWriteTheWholeNewOne) {
     }
     EXPECT_EQ(test::FolderNames(folder), std::vector<std::string>{place.File});
     EXPECT_EQ(outcome.Saved, !place.Raises);
-    if (place.Raises) EXPECT_NE(outcome.Message.find(file), std::string::npos) << outcome.Message;
+    if (place.Raises) {
+      EXPECT_NE(outcome.Message.find(file), std::string::npos) << outcome.Message;
+    }
   }
 }
 
