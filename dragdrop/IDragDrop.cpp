@@ -6,6 +6,7 @@
 #include "foundation/Ustrutils.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/gui/DropFileList.h"
 #include "platform/gui/Gdi.h"
 #include "platform/gui/ImageCodecs.h"
 #include "platform/os/Modules.h"
@@ -226,10 +227,13 @@ void TIDragDrop::TargetDrop(TObject*, TShiftState, POINT point, DWORD& effect) {
 
 bool TIDragDrop::DropFiles(TControl* control) {
   if (!droppedFiles_->HasData() || !onDropOther_) return false;
+  // Only names that have a name inside are handed on; the others are refused by name (DroppedFileName).
   TDropSetOtherStruct data;
-  data.FileList = WideToAnsi(droppedFiles_->Files()->Text());
+  TUnicodeStrings* files = droppedFiles_->Files();
+  for (int i = 0; i < files->Count(); ++i)
+    if (AnsiString name; DroppedFileName(files->Get(i), name)) data.FileList += (data.FileList.empty() ? "" : "\r\n") + name;
   data.Kind = 0;
-  DropOther(control, data);
+  if (!data.FileList.empty()) DropOther(control, data);
   return droppedFiles_->Files()->Count() > 0;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/classes/StringLists.h"
 #include "platform/os/Handles.h"
 #include "platform/rtl/Cp1252.h"
+#include "platform/rtl/FileReplacing.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
@@ -229,7 +230,7 @@ void TIniItems::SaveToFile(const AnsiString& name) {
   CreateFolderTree(ExtractFileDir(name));
   if (!RetryWhileHeld([&] { return Replaceable(name); }))
     throw EFCreateError(Format("Datei %s kann nicht erstellt werden", {name}));
-  SaveFileReplacing(name, [this](TStream& stream) { SaveToStream(stream); });
+  SaveFileReplacing(name, Text());
 }
 
 TSectionItem* TIniItems::FindSection(std::string_view name, bool create) {

@@ -13,7 +13,6 @@
 #include "platform/rtl/SysTime.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -288,31 +287,6 @@ DWORD StartProgram(const AnsiString& program, const AnsiString& parameters, bool
   }
   CloseHandle(process);
   return id;
-}
-
-void SaveFileReplacing(const AnsiString& fileName, const std::function<void(TStream&)>& write) {
-  const AnsiString temp = fileName + "." + IntToStr(static_cast<long>(GetCurrentProcessId())) + ".tmp";
-  try {
-    {
-      TFileStream stream(temp, fmCreate);
-      write(stream);
-    }
-    std::error_code error;
-    const auto target = std::filesystem::path(AnsiToUtf8(fileName));
-    const auto status = std::filesystem::status(target, error);
-    if (!error) std::filesystem::permissions(AnsiToUtf8(temp), status.permissions(), error);
-    std::filesystem::rename(AnsiToUtf8(temp), target, error);  // replaces the old file at once
-    if (error) throw EFCreateError(Format("Datei %s kann nicht erstellt werden", {fileName}));
-  } catch (...) {
-    DeleteFile(temp);
-    throw;
-  }
-}
-
-void SaveFileReplacing(const AnsiString& fileName, std::string_view data) {
-  SaveFileReplacing(fileName, [&](TStream& stream) {
-    if (!data.empty()) stream.WriteBuffer(data.data(), static_cast<Integer>(data.size()));
-  });
 }
 
 }  // namespace qz

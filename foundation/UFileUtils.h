@@ -5,7 +5,6 @@
 #include "platform/classes/Streams.h"
 #include "platform/rtl/Types.h"
 
-#include <functional>
 #include <string_view>
 
 namespace qz {
@@ -49,10 +48,6 @@ void LoadStringsWithRetry(TStrings& list, const AnsiString& fileName);
 void SaveResourceWithRetry(TStream& resource, const AnsiString& fileName, AnsiString& finalName);
 // A missing source raises; a target that stays locked gives false.
 bool CopyFileWithRetry(const AnsiString& source, const AnsiString& target);
-// Writes a new file beside the old one (with the old one's permissions) and renames it over the old one,
-// so that a failed save leaves the old file as it was; raises EFCreateError or the writer's error.
-void SaveFileReplacing(const AnsiString& fileName, const std::function<void(TStream&)>& write);
-void SaveFileReplacing(const AnsiString& fileName, std::string_view data);
 
 bool DeleteFileIfExists(const AnsiString& fileName);
 bool DeleteFileForce(const AnsiString& fileName);

@@ -1117,7 +1117,7 @@ class TExtStringGrid : public TBaseGrid {
   // Drops as the grid's drop target takes them, at a point in client coordinates.
   void OleDropText(TPoint point, const AnsiString& text);
   void OleDropRTF(TPoint point, const AnsiString& rtf);
-  void OleDropFiles(TPoint point, TStrings* files);
+  void OleDropFiles(TPoint point, const std::vector<WideString>& files);
   void OleDropColumn(TPoint point, int column);
   void OleDragOver(TPoint point, bool& allow, int formats);
   void HideDropIndicators();

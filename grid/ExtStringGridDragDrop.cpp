@@ -3,6 +3,7 @@
 #include "grid/ExtStringGrid.h"
 #include "grid/ExtStringGridClipboard.h"
 #include "grid/GridDragDrop.h"
+#include "platform/gui/DropFileList.h"
 #include "platform/gui/WinUser.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -28,7 +29,7 @@ class TGridDropTarget : public TESGDropTarget {
   void DropText(TPoint point, const AnsiString& text) override { grid_->OleDropText(Client(point), text); }
   void DropCol(TPoint point, int column) override { grid_->OleDropColumn(Client(point), column); }
   void DropRTF(TPoint point, const AnsiString& rtf) override { grid_->OleDropRTF(Client(point), rtf); }
-  void DropFiles(TPoint point, TStrings* files) override { grid_->OleDropFiles(Client(point), files); }
+  void DropFiles(TPoint point, const std::vector<WideString>& files) override { grid_->OleDropFiles(Client(point), files); }
   void DragMouseMove(TPoint point, bool& allow, int formats) override {
     grid_->OleDragOver(Client(point), allow, formats);
   }
@@ -154,11 +155,13 @@ void TExtStringGrid::OleDropRTF(TPoint point, const AnsiString& rtf) {
   HideDropIndicators();
 }
 
-// One file only: a ".CSV" name loads as CSV, an ".XLS" name as a workbook.
-void TExtStringGrid::OleDropFiles(TPoint point, TStrings* files) {
-  if (files->Count() != 1) return;
+// One file only: a ".CSV" name loads as CSV, an ".XLS" name as a workbook. A name without a name inside is
+// refused (DroppedFileName), so that no other file is opened.
+void TExtStringGrid::OleDropFiles(TPoint point, const std::vector<WideString>& files) {
+  AnsiString name;
+  if (files.size() != 1 || !DroppedFileName(files[0], name)) return HideDropIndicators();
   const TGridCoord cell = MouseCoord(point.x, point.y);
-  const AnsiString name = files->Strings(0), upper = UpperCase(name);
+  const AnsiString upper = UpperCase(name);
   bool allow = true;
   if (OnOleDropFile) OnOleDropFile(this, cell.Y, cell.X, name, allow);
   const bool csv = upper.find(".CSV") != AnsiString::npos, xls = upper.find(".XLS") != AnsiString::npos;

@@ -1,6 +1,7 @@
 #include "grid/GridDragDrop.h"
 
 #include "grid/ExtUtil.h"
+#include "platform/gui/DropFileList.h"
 #include "platform/gui/WinUser.h"
 #include "platform/os/ClipboardFormats.h"
 #include "platform/os/GlobalMemory.h"
@@ -98,29 +99,10 @@ int TEnumFormats::Column() {
   return column;
 }
 
-bool TEnumFormats::FileNames(TStrings* names) {
-  names->Clear();
+std::vector<WideString> TEnumFormats::FileNames() {
   std::vector<Byte> bytes;
-  if (!ReadBytes(CF_HDROP, bytes) || bytes.size() < sizeof(DROPFILES)) return false;
-  DROPFILES header;
-  std::memcpy(&header, bytes.data(), sizeof header);
-  std::size_t at = header.pFiles;
-  const std::size_t unit = header.fWide ? 2 : 1;
-  while (at + unit <= bytes.size()) {
-    std::size_t end = at;
-    auto unitAt = [&](std::size_t i) { return unit == 2 ? bytes[i] | (bytes[i + 1] << 8) : bytes[i]; };
-    while (end + unit <= bytes.size() && unitAt(end)) end += unit;
-    if (end == at || end + unit > bytes.size()) break;  // the closing empty name, or a name the block cuts
-    if (unit == 2) {
-      WideString name;
-      for (std::size_t i = at; i < end; i += 2) name += static_cast<char16_t>(unitAt(i));
-      names->Add(WideToAnsi(name));
-    } else {
-      names->Add(AnsiString(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(end)));
-    }
-    at = end + unit;
-  }
-  return names->Count() > 0;
+  if (!ReadBytes(CF_HDROP, bytes)) return {};
+  return DropFileList(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 // ---- the drop target -----------------------------------------------------------------------------------
@@ -170,8 +152,8 @@ HRESULT TESGDropTarget::Drop(IDataObject* data, DWORD keyState, POINT screenPoin
     if (formats.HasColumn()) DropCol(at, formats.Column());
     else if (formats.HasRTF() && RtfDropEnabled) DropRTF(at, formats.RTF());
     else if (formats.HasText()) DropText(at, formats.Text());
-    TStringList files;
-    if (formats.HasFiles() && formats.FileNames(&files)) DropFiles(at, &files);
+    if (formats.HasFiles())
+      if (const std::vector<WideString> files = formats.FileNames(); !files.empty()) DropFiles(at, files);
   } catch (...) {
     DragMouseLeave();  // a failed drop takes along what the drag showed
     throw;

@@ -37,8 +37,8 @@ class TEnumFormats {
   AnsiString RTF() { return ReadText(RtfClipboardFormat()); }
   // -1 without the format or with fewer than 4 bytes.
   int Column();
-  // The dropped file names; false when there are none.
-  bool FileNames(TStrings* names);
+  // The dropped file names as the system gave them (DropFileList).
+  std::vector<WideString> FileNames();
 
  private:
   // The format's bytes (global memory only).
@@ -63,7 +63,7 @@ class TESGDropTarget : public TOleObject<IDropTarget> {
   virtual void DropText(TPoint point, const AnsiString& text) {}
   virtual void DropCol(TPoint point, int column) {}
   virtual void DropRTF(TPoint point, const AnsiString& rtf) {}
-  virtual void DropFiles(TPoint point, TStrings* files) {}
+  virtual void DropFiles(TPoint point, const std::vector<WideString>& files) {}
   virtual void DragMouseMove(TPoint point, bool& allow, int formats) {}
   virtual void DragMouseEnter() {}
   virtual void DragMouseLeave() {}

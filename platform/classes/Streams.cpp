@@ -1,6 +1,7 @@
 #include "platform/classes/Streams.h"
 
 #include "platform/classes/Consts.h"
+#include "platform/rtl/FileReplacing.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/LastError.h"
 
@@ -121,8 +122,7 @@ void TCustomMemoryStream::SaveToStream(TStream* stream) {
 }
 
 void TCustomMemoryStream::SaveToFile(std::string_view fileName) {
-  TFileStream stream(fileName, fmCreate);
-  SaveToStream(&stream);
+  SaveFileReplacing(fileName, std::string_view(static_cast<const char*>(memory_), static_cast<std::size_t>(size_)));
 }
 
 // TMemoryStream

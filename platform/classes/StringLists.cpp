@@ -288,8 +288,9 @@ void TStrings::LoadFromStream(TStream* stream) {
 }
 
 void TStrings::SaveToFile(std::string_view fileName) const {
-  TFileStream stream(fileName, fmCreate);
+  TMemoryStream stream;
   SaveToStream(&stream);
+  stream.SaveToFile(fileName);
 }
 
 void TStrings::SaveToStream(TStream* stream) const {

@@ -71,7 +71,7 @@ class TStrings : public TPersistent {
 
   virtual void LoadFromFile(std::string_view fileName);
   virtual void LoadFromStream(TStream* stream);
-  virtual void SaveToFile(std::string_view fileName) const;
+  virtual void SaveToFile(std::string_view fileName) const;  // through a memory stream's SaveToFile
   virtual void SaveToStream(TStream* stream) const;
 
   virtual int Capacity() const { return Count(); }

@@ -1,6 +1,7 @@
 #include "platform/controls/FormImage.h"
 
 #include "platform/classes/Streams.h"
+#include "platform/rtl/FileReplacing.h"
 
 namespace qz {
 
@@ -22,8 +23,7 @@ PixelBuffer RenderControl(TControl* control) {
 
 void SaveControlImage(TControl* control, const AnsiString& fileName) {
   TBytes png = WritePng(RenderControl(control));
-  TFileStream file(fileName, fmCreate);
-  file.WriteBuffer(png.data(), static_cast<Integer>(png.size()));
+  SaveFileReplacing(fileName, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
 }
 
 }  // namespace qz

@@ -7,7 +7,7 @@ namespace qz {
 
 // The control's client area as it paints itself and its children.
 PixelBuffer RenderControl(TControl* control);
-// Writes RenderControl as a PNG file; EFCreateError when the file cannot be written.
+// Writes RenderControl as a PNG file (SaveFileReplacing); EFCreateError when the file cannot be written.
 void SaveControlImage(TControl* control, const AnsiString& fileName);
 
 }  // namespace qz

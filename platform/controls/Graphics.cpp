@@ -665,8 +665,9 @@ void TGraphic::LoadFromFile(std::string_view fileName) {
 }
 
 void TGraphic::SaveToFile(std::string_view fileName) {
-  TFileStream stream(fileName, fmCreate);
+  TMemoryStream stream;
   SaveToStream(&stream);
+  stream.SaveToFile(fileName);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "platform/rtl/Files.h"
 
+#include "platform/rtl/CodePageConv.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,15 @@ std::string SysFileName(std::string_view name) { return AnsiToUtf8(name); }
 bool FileNameFromSys(std::string_view sysName, AnsiString& name) {
   name = Utf8ToAnsi(sysName);
   return AnsiToUtf8(name) == sysName;
+}
+
+TSysNameFault SysFileNameFault(std::string_view sysName) {
+  AnsiString name;
+  if (FileNameFromSys(sysName, name)) return snfNone;
+  const bool utf8 = sysName.size() <= INT_MAX &&
+                    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, sysName.data(), static_cast<int>(sysName.size()),
+                                        nullptr, 0) > 0;
+  return utf8 ? snfOutsideCp1252 : snfNotUtf8;
 }
 
 namespace {

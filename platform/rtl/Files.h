@@ -15,6 +15,9 @@ namespace qz {
 // a character of it has no Windows-1252 form, so that no other file is named instead.
 std::string SysFileName(std::string_view name);
 bool FileNameFromSys(std::string_view sysName, AnsiString& name);
+// Why FileNameFromSys refuses a name: its bytes are no UTF-8, or a character of it has no Windows-1252 form.
+enum TSysNameFault { snfNone, snfNotUtf8, snfOutsideCp1252 };
+TSysNameFault SysFileNameFault(std::string_view sysName);
 
 constexpr char PathDelim = '/';
 constexpr char DriveDelim = ':';

@@ -37,6 +37,9 @@ DWORD ErrnoToWindowsError(int err) {
     case ENAMETOOLONG: return ERROR_INVALID_NAME;
     case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
     case ETIMEDOUT: return ERROR_SEM_TIMEOUT;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT: return ERROR_DISK_FULL;
     default: return ERROR_ACCESS_DENIED;
   }
 }
@@ -62,6 +65,7 @@ AnsiString SysErrorMessage(DWORD error) {
     case ERROR_BROKEN_PIPE: return "Die Pipe wurde beendet"_a;
     case ERROR_INVALID_NAME: return "Die Syntax für den Dateinamen, Verzeichnisnamen oder die Datenträgerbezeichnung ist falsch"_a;
     case ERROR_PIPE_NOT_CONNECTED: return "Kein Prozess ist am anderen Ende der Pipe"_a;
+    case ERROR_DISK_FULL: return "Auf dem Datenträger ist nicht genügend Speicherplatz vorhanden"_a;
     case ERROR_MORE_DATA: return "Weitere Daten sind verfügbar"_a;
     default: return "Systemfehler. Code: "_a + IntToStr(static_cast<Int64>(error)) + ".";
   }

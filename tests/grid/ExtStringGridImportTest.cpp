@@ -3,6 +3,7 @@
 #include "tests/foundation/ScratchFolder.h"
 #include "tests/grid/GridTestSupport.h"
 #include "tests/support/LongTests.h"
+#include "platform/rtl/Cp1252.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -351,9 +352,7 @@ TEST_F(ExtStringGridImportTest, AnXlsWorkbookImportsItsActiveWorksheetPastChartS
 // and a formula's text. A dropped .xlsx file imports the same way.
 TEST_F(ExtStringGridImportTest, AnXlsxWorkbookFillsTheGridFromItsActiveOrNamedSheet) {
   const AnsiString book = QZ_GRID_DATA "/workbook.xlsx";
-  TStringList files;
-  files.Add(book);
-  grid_->OleDropFiles(Point(5, 30), &files);
+  grid_->OleDropFiles(Point(5, 30), {AnsiToWide(book)});
   EXPECT_EQ(grid_->ColCount(), 4);
   EXPECT_EQ(grid_->RowCount(), 8);
   struct TCase {

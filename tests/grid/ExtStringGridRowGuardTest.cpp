@@ -5,6 +5,7 @@
 #include "tests/grid/GridTestSupport.h"
 
 #include "platform/classes/Streams.h"
+#include "platform/rtl/Cp1252.h"
 #include "platform/controls/Clipbrd.h"
 #include "platform/gui/Beep.h"
 #include "tests/foundation/ScratchFolder.h"
@@ -191,9 +192,7 @@ std::vector<TCall> RowGuardTest::Calls() {
        [](TExtStringGrid* g) { g->OleDropText(CellCentre(g, 2, 3), "5\r\n7"); }, 4, true},
       {"OleDropFiles", "a CSV file", none,
        [csv](TExtStringGrid* g) {
-         TStringList files;
-         files.Add(csv);
-         g->OleDropFiles(CellCentre(g, 2, 3), &files);
+         g->OleDropFiles(CellCentre(g, 2, 3), {AnsiToWide(csv)});
        },
        4, true},
   };

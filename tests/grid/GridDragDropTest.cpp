@@ -4,6 +4,7 @@
 #include "tests/dragdrop/FakeDataObject.h"
 #include "tests/grid/GridTestSupport.h"
 #include "platform/os/ClipboardFormats.h"
+#include "platform/rtl/Cp1252.h"
 #include "platform/os/GlobalMemory.h"
 
 #include <gtest/gtest.h>
@@ -156,13 +157,11 @@ TEST(GridDragDropFormatsTest, ReadsAreBoundedByTheirBlock) {
   DROPFILES header;
   std::string drop(reinterpret_cast<const char*>(&header), sizeof header);
   const auto files = [&](const std::string& names) {
-    TStringList list;
-    read(CF_HDROP, drop + names, [&](TEnumFormats& f) { return f.FileNames(&list); });
-    return list.Text();
+    return read(CF_HDROP, drop + names, [&](TEnumFormats& f) { return f.FileNames(); });
   };
-  EXPECT_EQ(files(std::string("a.csv\0b.xls\0\0", 13)), "a.csv\r\nb.xls\r\n");
-  EXPECT_EQ(files(std::string("a.csv\0b.x", 9)), "a.csv\r\n");  // the cut name is dropped
-  EXPECT_EQ(files(""), "");
+  EXPECT_EQ(files(std::string("a.csv\0b.xls\0\0", 13)), (std::vector<WideString>{u"a.csv", u"b.xls"}));
+  EXPECT_EQ(files(std::string("a.csv\0b.x", 9)), std::vector<WideString>{u"a.csv"});  // the cut name is dropped
+  EXPECT_EQ(files(""), std::vector<WideString>{});
 }
 
 class GridDragDropTest : public GridTest {
@@ -277,19 +276,11 @@ TEST_F(GridDragDropTest, OneDroppedFileLoadsByItsName) {
     lines.Add("x;y");
     lines.SaveToFile(csv);
   }
-  TStringList files;
-  files.Add(csv);
-  files.Add("b.csv");
-  grid_->OleDropFiles(Point(5, 30), &files);  // two files: nothing
+  grid_->OleDropFiles(Point(5, 30), {AnsiToWide(csv), u"b.csv"});  // two files: nothing
   EXPECT_TRUE(asked.empty());
-  files.Delete(1);
-  files.Add("notes.txt");
-  files.Delete(0);
-  grid_->OleDropFiles(Point(5, 30), &files);
+  grid_->OleDropFiles(Point(5, 30), {u"notes.txt"});
   EXPECT_EQ(asked, std::vector<AnsiString>{"notes.txt"});
-  files.Clear();
-  files.Add(csv);
-  grid_->OleDropFiles(Point(5, 30), &files);
+  grid_->OleDropFiles(Point(5, 30), {AnsiToWide(csv)});
   EXPECT_EQ(asked.back(), csv);
   EXPECT_EQ(grid_->Cells(0, 0), "x");
   EXPECT_EQ(grid_->Cells(1, 0), "y");

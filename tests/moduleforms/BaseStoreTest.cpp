@@ -5,6 +5,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 #include "tests/foundation/ScratchFolder.h"
+#include "tests/support/SaveFailures.h"
 
 #include <gtest/gtest.h>
 
@@ -79,10 +80,12 @@ TEST_F(RememberedList, AFailedSaveKeepsTheOldFile) {
   store_->Put("alt", true, 1);
   store_->Save();
   const std::string before = ScratchFolder::Read(File());
-  // The new file cannot be made: its name is taken by a folder.
-  ASSERT_TRUE(CreateDir(File() + "." + IntToStr(static_cast<long>(GetCurrentProcessId())) + ".tmp"));
-  store_->Put("neu", true, 2);
-  EXPECT_THROW(store_->Save(), Exception);
+  // The new file cannot be written whole: no space is left for it.
+  for (int i = 0; i < 100; ++i) store_->Put(Md5HexDigest(IntToStr(i)), true, 2);
+  const test::TSaveOutcome outcome =
+      test::SaveInChild(test::TSaveFailure::DiskFull, ExtractFilePath(File()), [&] { store_->Save(); });
+  EXPECT_FALSE(outcome.Saved);
+  EXPECT_NE(outcome.Message.find(File()), std::string::npos) << outcome.Message;
   EXPECT_EQ(ScratchFolder::Read(File()), before);
 }
 

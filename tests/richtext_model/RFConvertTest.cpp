@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +18,9 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace qz {
 namespace {
@@ -127,6 +130,78 @@ TEST(RFConvert, AnRTFThatReadsBackWithOtherTextIsNotWritten) {
   EXPECT_EQ(ReadFile(Temp("code.txt")), "{\\b fett}");
 }
 
+// rfconvert over an earlier file of the output's name, under every failure: no space left (a file size limit,
+// SIGXFSZ ignored), killed in the middle of the write (the limit without ignoring it), a folder that refuses
+// new files, an output that does not read back. The earlier file stays byte for byte as it was, or the new one
+// is complete and reads back; a failure ends with exit code 2 and names the file and the reason.
+TEST(RFConvert, AnEarlierOutputSurvivesEveryFailure) {
+  RFRegisterItemClasses();
+  const std::string folder = Temp("saves/");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(folder);
+  chmod(folder.c_str(), 0755);
+  std::string text;
+  for (int i = 0; text.size() < 20000; ++i) text += "Zeile " + std::to_string(i) + " mit \xE4\r\n";
+  WriteFile(folder + "big.txt", text);
+  {
+    TRFStyle style(nullptr);
+    style.TextStyles()->Add()->Options = {rfteoRTFCode};
+    TRFDocument doc(&style);
+    doc.AddRawText("{\\b fett}", style.TextStyles()->Count() - 1, 0);
+    doc.RFFOptions |= rffoSaveTextStyles;
+    TFileStream rff(folder + "code.rff", fmCreate);
+    ASSERT_TRUE(doc.SaveRFFToStream(&rff, nullptr));
+  }
+  // Run as another user when root, whom a folder's permissions do not stop.
+  const std::string asUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  struct TCase {
+    const char* Name;
+    std::string Shell;  // before the command
+    const char* Input;
+    int Code;           // -1: killed
+    const char* Reason;
+  };
+  const TCase cases[] = {
+      {"none", "", "big.txt", 0, ""},
+      {"disk full", "trap '' XFSZ; ulimit -f 8; ", "big.txt", 2, "nicht genügend Speicherplatz"},
+      {"killed in the write", "ulimit -f 8; ", "big.txt", -1, ""},
+      {"folder refuses", "chmod 555 " + folder + "; " + asUser, "big.txt", 2, "Zugriff verweigert"},
+      {"does not read back", "", "code.rff", 2, "does not read back"},
+  };
+  const std::string earlier = "WICHTIG alte Datei\r\n", out = folder + "out.rtf", errors = Temp("save-errors.txt");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteFile(out, earlier);
+    chmod(out.c_str(), 0666);
+    const int code = Convert(folder + c.Input + " " + out, c.Shell, errors);
+    chmod(folder.c_str(), 0755);
+    if (c.Code == -1) {
+      EXPECT_TRUE(code == -1 || code == 128 + SIGXFSZ) << code;  // the shell may outlive it
+    } else {
+      EXPECT_EQ(code, c.Code);
+    }
+    std::ifstream message(errors, std::ios::binary);
+    const std::string shown(std::istreambuf_iterator<char>(message), {});
+    if (c.Code == 0) {
+      EXPECT_NE(ReadFile(out).find("Zeile 999 mit \\'e4"), std::string::npos);
+    } else {
+      EXPECT_EQ(ReadFile(out), earlier);
+    }
+    if (c.Code == 2) {
+      EXPECT_NE(shown.find(out), std::string::npos) << shown;
+      EXPECT_NE(shown.find(c.Reason), std::string::npos) << shown;
+    }
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+    if (c.Code != -1) {
+      EXPECT_EQ(names, (std::set<std::string>{"big.txt", "code.rff", "out.rtf"}));
+    } else {
+      for (const std::string& name : names)  // a killed process leaves its temporary file
+        if (name.ends_with(".tmp")) std::filesystem::remove(folder + name);
+    }
+  }
+}
+
 // Names as the system gives them (UTF-8) name the files read and written; messages reach the terminal in UTF-8.
 // A name that Windows-1252 cannot hold is refused rather than changed into another one.
 TEST(RFConvert, FileNamesAreTheSystems) {
@@ -144,7 +219,14 @@ TEST(RFConvert, FileNamesAreTheSystems) {
   std::ifstream message(errors, std::ios::binary);
   const std::string shown(std::istreambuf_iterator<char>(message), {});
   EXPECT_NE(shown.find((folder / "fehlt ü.txt kann nicht geöffnet werden").string()), std::string::npos) << shown;
-  EXPECT_EQ(Convert(quoted("ö.rff") + " " + quoted("Ω.txt")), 2);
+  // Refused names are shown as the system gives them, and what is wrong with them is said.
+  const auto refusal = [&](const std::string& name) {
+    EXPECT_EQ(Convert(quoted("ö.rff") + " '" + (folder / name).string() + "'", "", errors), 2);
+    std::ifstream text(errors, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(text), {});
+  };
+  EXPECT_NE(refusal("Ω.txt").find("Ω.txt: the file name holds a character outside Windows-1252"), std::string::npos);
+  EXPECT_NE(refusal("Caf\xE9.txt").find("Caf\\xE9.txt: the file name is not UTF-8"), std::string::npos);
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
   EXPECT_EQ(names, (std::set<std::string>{"Brief für Müller.txt", "ö.rff", "zurück.txt"}));

@@ -11,6 +11,7 @@
 #include "platform/rtl/Terminal.h"
 #include "tools/hostsim/HostExchange.h"
 #include "tools/hostsim/HostOrder.h"
+#include "tools/support/FileNameArg.h"
 #include "tools/support/IdleSync.h"
 
 #include <cstdio>
@@ -56,7 +57,7 @@ void SetUpColumns(TDataGrid& grid) {
   }
 }
 
-int Run(const std::string& orderFile, const std::string& imageFile, const std::string& syncFile, int height) {
+int Run(const std::string& orderFile, const AnsiString& imageFile, const std::string& syncFile, int height) {
   const AnsiString data = OrderDataText(LoadHostOrder(orderFile));
   InitGui();
   RegisterControlClasses();
@@ -100,11 +101,12 @@ int Run(const std::string& orderFile, const std::string& imageFile, const std::s
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string order, image, sync;
+  std::string order, sync;
+  AnsiString image;
   int height = 360;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--order") == 0) order = argv[i + 1];
-    else if (std::strcmp(argv[i], "--image") == 0) image = argv[i + 1];
+    else if (std::strcmp(argv[i], "--image") == 0 && !FileNameArg("gridview", argv[i + 1], image)) return 2;
     else if (std::strcmp(argv[i], "--height") == 0) height = std::atoi(argv[i + 1]);
     else if (std::strcmp(argv[i], "--sync") == 0) sync = argv[i + 1];
   }

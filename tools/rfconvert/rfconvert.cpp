@@ -3,8 +3,10 @@
 // a byte above 127, in a Unicode style added when the plain style cannot hold it; else Windows-1252). Out:
 // ".rff" (text form; "--binary" before the names for the binary form), ".htm"/".html" (UTF-8), ".rtf" or ".txt"
 // (Windows-1252 where it holds the text, else UTF-8 with its mark). Needs no display.
-// A damaged part left out of the input is named on stderr. Exit codes: 0 done, 1 the input could not be read,
-// 2 usage, formats or files (an output that does not read back as an input with the same text is deleted).
+// A damaged part left out of the input is named on stderr. The output replaces an earlier file of its name only
+// once it is written whole and reads back as an input with the same text; otherwise the earlier file stays as it
+// was. Exit codes: 0 done, 1 the input could not be read, 2 usage, formats or files (the output not written, with
+// the file's name and the reason).
 #include "richtext/model/RFFFormat.h"
 #include "richtext/model/RFHTMLExport.h"
 #include "richtext/model/RFItems.h"
@@ -21,10 +23,12 @@
 
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/FileIO.h"
+#include "platform/rtl/FileReplacing.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Terminal.h"
+#include "tools/support/FileNameArg.h"
 
 #include <cstdio>
 #include <cstring>
@@ -113,18 +117,22 @@ WideString TextToKeep(TRFDocument& doc, TFormat format) {
 }
 
 // Whether the written file reads back as an input would (HTML is not read), with the document's text; false
-// with the reader's message.
-bool ReadsBack(TRFDocument& written, TFormat format, const AnsiString& out, AnsiString& message) {
+// with the reader's message. basePath is the folder of the file the output becomes.
+bool ReadsBack(TRFDocument& written, TFormat format, const AnsiString& file, const AnsiString& basePath,
+               AnsiString& message) {
   if (format == fmtHTML) return true;
   TRFStyle style(nullptr);
   TRFDocument doc(&style);
   KeepHyperlinks(doc);
-  TMemoryStream file;
-  file.LoadFromFile(out);
+  TMemoryStream input;
+  input.LoadFromFile(file);
   AnsiString warning;
-  if (!Read(doc, format, file, ExtractFilePath(out), message, warning)) return false;
+  if (!Read(doc, format, input, basePath, message, warning)) {
+    message = "it does not read back: " + message;
+    return false;
+  }
   if (TextToKeep(doc, format) == TextToKeep(written, format)) return true;
-  message = "the text differs";
+  message = "it does not read back: the text differs";
   return false;
 }
 
@@ -138,8 +146,7 @@ int Run(int argc, char** argv) {
   if (argc - first != 2) return Fail(2, "usage: rfconvert [--binary] IN.(rff|rtf|txt) OUT.(rff|txt|htm|html|rtf)");
   AnsiString in, out;
   for (int i : {first, first + 1})
-    if (!FileNameFromSys(argv[i], i == first ? in : out))
-      return Fail(2, Utf8ToAnsi(argv[i]) + ": the file name holds a character outside Windows-1252");
+    if (!FileNameArg("rfconvert", argv[i], i == first ? in : out)) return 2;
   const TFormat inFormat = FormatOf(in), outFormat = FormatOf(out);
   if (!inFormat || inFormat == fmtHTML) return Fail(2, Format("%s: unknown input format", {in}));
   if (!outFormat) return Fail(2, Format("%s: unknown output format", {out}));
@@ -161,15 +168,13 @@ int Run(int argc, char** argv) {
   if (!Read(doc, inFormat, input, ExtractFilePath(in), message, warning)) return Fail(1, Format("%s: %s", {in, message}));
   if (!warning.empty()) std::fprintf(stderr, "rfconvert: %s\n", TerminalText(Format("%s: %s", {in, warning})).c_str());
   try {
-    {
-      TFileStream output(out, fmCreate);
-      if (!Write(doc, outFormat, &output, out, ChangeFileExt(ExtractFileName(in), "")))
-        return Fail(2, Format("%s: writing failed", {out}));
-    }
-    if (!ReadsBack(doc, outFormat, out, message)) {
-      DeleteFile(out);
-      return Fail(2, Format("%s: written, but it does not read back: %s", {out, message}));
-    }
+    TMemoryStream output;
+    if (!Write(doc, outFormat, &output, out, ChangeFileExt(ExtractFileName(in), "")))
+      return Fail(2, Format("%s: writing failed", {out}));
+    SaveFileReplacing(out, std::string_view(static_cast<const char*>(output.Memory()), static_cast<std::size_t>(output.Size())),
+                      [&](const AnsiString& written, AnsiString& reason) {
+                        return ReadsBack(doc, outFormat, written, ExtractFilePath(out), reason);
+                      });
   } catch (const Exception& e) {
     return Fail(2, Format("%s: %s", {out, e.Message()}));
   }

@@ -1,7 +1,9 @@
 // rfedit FILE.(rff|rtf) [--at X] [--image PNG] [--save RFF] [--print-pdf PDF] [--sync FILE]: edits a rich text document in
 // the editor control, in a window at x = X (default 0). Ctrl+B makes the selection (or what is typed next) bold, or plain again; Ctrl+T inserts a table of
 // 3 x 3 cells at the caret; Ctrl+M merges the selected cells of a table; Ctrl+P prints the document into the PDF file (FILE.pdf without --print-pdf);
-// Ctrl+S saves the document as RFF (background included) into the --save file, else into FILE (FILE.rff for an RTF file); Ctrl+Q
+// Ctrl+S saves the document as RFF (background included) into the --save file, else into FILE (FILE.rff for an RTF file),
+// replacing it only once the whole document is written and reads back (else a message names the file and the reason,
+// stderr with --sync, and the document stays open and unsaved); Ctrl+Q
 // closes it, writing the window's picture into the PNG file first when one is named. From the first change on,
 // misspelt words are underlined as the German Hunspell dictionary finds them. Exit codes: 0 done, 1 the
 // document could not be read, 2 usage (a file name that Windows-1252 cannot hold too). With --sync, F12 appends a line to the sync file once everything before
@@ -12,6 +14,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/Printers.h"
 #include "platform/rtl/Cp1252.h"
+#include "platform/rtl/FileReplacing.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
@@ -27,6 +30,7 @@
 #include "richtext/view/control/RichFlow.h"
 #include "richtext/view/edit/RFEdit.h"
 #include "richtext/view/edit/RFThread.h"
+#include "tools/support/FileNameArg.h"
 #include "tools/support/IdleSync.h"
 
 #include <hunspell.hxx>
@@ -108,6 +112,29 @@ void PrintToPDF(TRichFlowEdit* editor, const AnsiString& pdfFile) {
   print.Print("rfedit");
 }
 
+// Whether a written RFF file loads as a document; false with the reason.
+bool RFFReadsBack(const AnsiString& written, AnsiString& reason) {
+  TMemoryStream input;
+  input.LoadFromFile(written);
+  TRFStyle style(nullptr);
+  TRFDocument doc(&style);
+  TRFLayoutInfo layout;
+  if (doc.LoadRFFFromStream(&input, &layout)) return true;
+  reason = "it does not read back: Invalid RFF format";
+  return false;
+}
+
+// The document as RFF into the file, which is replaced only once all of it is written and reads back; else an
+// exception names the file and the reason, and the file and the document stay as they were.
+void SaveDocument(TRichFlowEdit* editor, const AnsiString& saveFile) {
+  TMemoryStream out;
+  if (!editor->SaveRFFToStream(&out, false))
+    throw EFCreateError(Format("Datei %s kann nicht erstellt werden. %s", {saveFile, "the document cannot be written as RFF"}));
+  SaveFileReplacing(saveFile, std::string_view(static_cast<const char*>(out.Memory()), static_cast<std::size_t>(out.Size())),
+                    RFFReadsBack);
+  editor->Modified = false;
+}
+
 void OnEditorKey(TRichFlowEdit* editor, Word& key, TShiftState shift, const AnsiString& saveFile,
                  const AnsiString& pdfFile) {
   if (!shift.Contains(ssCtrl)) return;
@@ -128,9 +155,8 @@ void OnEditorKey(TRichFlowEdit* editor, Word& key, TShiftState shift, const Ansi
     }
     key = 0;
   } else if (key == 'S') {
-    TFileStream out(saveFile, fmCreate);
-    editor->SaveRFFToStream(&out, false);
     key = 0;
+    SaveDocument(editor, saveFile);  // a failure goes to the application's message
   }
 }
 
@@ -206,13 +232,6 @@ int Run(const AnsiString& file, int at, const AnsiString& imageFile, const AnsiS
   return 0;
 }
 
-// A file name of the command line; false, with the message, when it holds a character outside Windows-1252.
-bool FileNameArg(const char* given, AnsiString& name) {
-  if (FileNameFromSys(given, name)) return true;
-  std::fprintf(stderr, "rfedit: %s: the file name holds a character outside Windows-1252\n", given);
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -222,11 +241,11 @@ int main(int argc, char** argv) {
   bool names = true;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--at") == 0 && i + 1 < argc) at = std::atoi(argv[++i]);
-    else if (std::strcmp(argv[i], "--image") == 0 && i + 1 < argc) names &= FileNameArg(argv[++i], image);
-    else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc) names &= FileNameArg(argv[++i], save);
-    else if (std::strcmp(argv[i], "--print-pdf") == 0 && i + 1 < argc) names &= FileNameArg(argv[++i], pdf);
+    else if (std::strcmp(argv[i], "--image") == 0 && i + 1 < argc) names &= FileNameArg("rfedit", argv[++i], image);
+    else if (std::strcmp(argv[i], "--save") == 0 && i + 1 < argc) names &= FileNameArg("rfedit", argv[++i], save);
+    else if (std::strcmp(argv[i], "--print-pdf") == 0 && i + 1 < argc) names &= FileNameArg("rfedit", argv[++i], pdf);
     else if (std::strcmp(argv[i], "--sync") == 0 && i + 1 < argc) sync = argv[++i];
-    else if (file.empty()) names &= FileNameArg(argv[i], file);
+    else if (file.empty()) names &= FileNameArg("rfedit", argv[i], file);
   }
   if (!names) return 2;
   if (file.empty()) {

@@ -2,7 +2,7 @@
 // [--controls] [--print] [--image PNG] [--sync FILE]:
 // a string grid of four articles whose header clicks sort, flip and put the rows back. After each click the
 // sort column and the rows go to standard output. --empty leaves the article rows blank, --cells takes the
-// rows from a file (a line per row, two cells separated by TAB, "\t", "\r", "\n" and "\\" standing for
+// rows from a file (UTF-8 or Windows-1252, a line per row, two cells separated by TAB, "\t", "\r", "\n" and "\\" standing for
 // those characters) in a window tall enough for them, --clipboard
 // switches the clipboard shortcuts on, --drag makes the grid a drag source and drop target, --footer shows
 // the floating footer, --graphics adds a column of an RTF, a progress, a button and a picture cell and
@@ -18,6 +18,8 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Terminal.h"
+#include "platform/rtl/TextFileEncoding.h"
+#include "tools/support/FileNameArg.h"
 #include "tools/support/IdleSync.h"
 
 #include <algorithm>
@@ -25,6 +27,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -125,11 +129,13 @@ void AddControlCells(TExtStringGrid* grid) {
   };
 }
 
-// The rows of a --cells file below the header.
+// The rows of a --cells file below the header; the file is read as a text file is (UTF-8 where it is UTF-8).
 void LoadCells(TExtStringGrid* grid, const std::string& file) {
   std::ifstream in(file, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::istringstream text(WideToAnsi(TextFileToWide(bytes)));
   std::vector<std::vector<AnsiString>> rows;
-  for (std::string line; std::getline(in, line);) {
+  for (std::string line; std::getline(text, line);) {
     rows.emplace_back(1);
     for (std::size_t i = 0; i < line.size(); ++i) {
       if (line[i] == '\t') {
@@ -232,7 +238,9 @@ int main(int argc, char** argv) {
     const bool value = i + 1 < argc;
     if (std::strcmp(argv[i], "--name") == 0 && value) options.name = Utf8ToAnsi(argv[++i]);
     else if (std::strcmp(argv[i], "--at") == 0 && value) options.at = std::atoi(argv[++i]);
-    else if (std::strcmp(argv[i], "--image") == 0 && value && FileNameFromSys(argv[i + 1], options.image)) ++i;
+    else if (std::strcmp(argv[i], "--image") == 0 && value) {
+      if (!FileNameArg("sortview", argv[++i], options.image)) return 2;
+    }
     else if (std::strcmp(argv[i], "--sync") == 0 && value) options.sync = argv[++i];
     else if (std::strcmp(argv[i], "--cells") == 0 && value) options.cells = argv[++i];
     else if (std::strcmp(argv[i], "--empty") == 0) options.empty = true;

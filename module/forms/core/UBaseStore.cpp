@@ -8,6 +8,7 @@
 #include "platform/os/Handles.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/FileIO.h"
+#include "platform/rtl/FileReplacing.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/Format.h"

@@ -2,6 +2,7 @@
 
 #include "platform/classes/Streams.h"
 #include "platform/controls/Metafile.h"
+#include "platform/gui/DropFileList.h"
 #include "platform/os/ClipboardFormats.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/WinUser.h"
@@ -358,26 +359,9 @@ AnsiString TRFDropTarget::GetRawUnicode(IDataObject* data, UINT format) {
   return GetBlock(data, format, block) ? UpToZeroUnit(block) : AnsiString();
 }
 
-std::vector<AnsiString> TRFDropTarget::GetFileList(IDataObject* data) {
-  std::vector<AnsiString> names;
+std::vector<WideString> TRFDropTarget::GetFileList(IDataObject* data) {
   std::string block;
-  DROPFILES header;
-  if (!GetBlock(data, CF_HDROP, block) || block.size() < sizeof header) return names;
-  std::memcpy(&header, block.data(), sizeof header);
-  for (std::size_t at = std::min<std::size_t>(header.pFiles, block.size()); at < block.size();) {
-    AnsiString name;
-    if (header.fWide) {
-      const AnsiString raw = UpToZeroUnit(block.substr(at));
-      name = RFRawUnicodeToAnsi(0, raw);
-      at += raw.size() + 2;
-    } else {
-      name = block.substr(at, block.find('\0', at) - at);
-      at += name.size() + 1;
-    }
-    if (name.empty()) break;
-    names.push_back(name);
-  }
-  return names;
+  return GetBlock(data, CF_HDROP, block) ? DropFileList(block) : std::vector<WideString>();
 }
 
 TBitmap* TRFDropTarget::GetBitmap(IDataObject* data, bool tryDIB) {

@@ -92,8 +92,8 @@ class TRFDropTarget : public TRFScrollerInternalIfcObject<IDropTarget> {
   // Up to the first zero byte; up to the first zero UTF-16 unit (raw bytes).
   static AnsiString GetString(IDataObject* data, UINT format);
   static AnsiString GetRawUnicode(IDataObject* data, UINT format);
-  // The names of a CF_HDROP block.
-  static std::vector<AnsiString> GetFileList(IDataObject* data);
+  // The names of a CF_HDROP block, as the system gave them (DropFileList).
+  static std::vector<WideString> GetFileList(IDataObject* data);
   // With tryDIB a CF_DIB block (its header, masks, colour table and rows checked against the block), else or
   // when that gives nothing CF_BITMAP; null when neither can be had. The caller owns the bitmap.
   static TBitmap* GetBitmap(IDataObject* data, bool tryDIB);

@@ -4,6 +4,7 @@
 #include "platform/controls/Clipbrd.h"
 #include "platform/controls/Metafile.h"
 #include "platform/controls/StdActns.h"
+#include "platform/gui/DropFileList.h"
 #include "platform/gui/Imm.h"
 #include "platform/os/ClipboardFormats.h"
 #include "platform/os/GlobalMemory.h"
@@ -900,26 +901,9 @@ bool TCustomRichFlowEdit::PasteGraphicFiles(bool fileNamesAsNames, bool storeFil
   if (TCustomRichFlowEdit* inner = InplaceEdit()) return inner->PasteGraphicFiles(fileNamesAsNames, storeFileNames);
   TRFChangeScope change(this);
   if (!change || !IsClipboardFormatAvailable(CF_HDROP)) return false;
-  const std::string block = ClipboardBlock(CF_HDROP);
   std::vector<AnsiString> names;
-  DROPFILES header;
-  if (block.size() >= sizeof header) {
-    std::memcpy(&header, block.data(), sizeof header);
-    std::size_t at = std::min<std::size_t>(header.pFiles, block.size());
-    while (at < block.size()) {
-      AnsiString name;
-      if (header.fWide) {
-        const AnsiString raw = UpToZeroUnit(block.substr(at));
-        name = RFRawUnicodeToAnsi(0, raw);
-        at += raw.size() + 2;
-      } else {
-        name = UpToZero(block.substr(at));
-        at += name.size() + 1;
-      }
-      if (name.empty()) break;
-      names.push_back(name);
-    }
-  }
+  for (const WideString& sysName : DropFileList(ClipboardBlock(CF_HDROP)))
+    if (AnsiString name; DroppedFileName(sysName, name)) names.push_back(name);
   bool inserted = false;
   TRFUndoList* undo = EditData()->UndoList.get();
   const int mark = BeginUndoGroup(rfutInsert) ? undo->RecordMark() : -1;
@@ -1654,7 +1638,8 @@ bool TCustomRichFlowEdit::DropMetafile(IDataObject* dataObject) {
 bool TCustomRichFlowEdit::DropFiles(IDataObject* dataObject) {
   if (!AcceptDragDropFormats.Contains(rfddFiles) || !TRFDropTarget::HasFormat(dataObject, CF_HDROP)) return false;
   TStringList files;
-  for (const AnsiString& name : TRFDropTarget::GetFileList(dataObject)) files.Add(name);
+  for (const WideString& sysName : TRFDropTarget::GetFileList(dataObject))
+    if (AnsiString name; DroppedFileName(sysName, name)) files.Add(name);
   TRFDropFileAction action = rfdfaNone;
   bool doDefault = true;
   BeginDropInsert();
