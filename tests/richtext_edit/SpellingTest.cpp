@@ -27,9 +27,11 @@ namespace {
 struct GermanSpeller : TObject {
   Hunspell hunspell{QZ_HUNSPELL_DICTIONARY ".aff", QZ_HUNSPELL_DICTIONARY ".dic"};
   std::vector<std::string> asked;  // read by the test only while the thread stands still
-  void Check(TCustomRichFlow*, const AnsiString& word, Integer, bool& misspelled) {
+  std::vector<std::string> heard;  // the same words as the dictionary gets them (UTF-8)
+  void Check(TCustomRichFlow* sender, const AnsiString& word, Integer styleNo, bool& misspelled) {
     asked.push_back(word);
-    misspelled = !hunspell.spell(AnsiToUtf8(word));
+    heard.push_back(RFSpellingWordToUtf8(sender, word, styleNo));
+    misspelled = !hunspell.spell(heard.back());
   }
 };
 
@@ -186,6 +188,48 @@ TEST_F(SpellingTest, WordsAreCutAtDelimitersAmpersandsAndOuterApostrophes) {
     EXPECT_EQ(c.words, words) << c.text;
   }
   probe->Free();
+}
+
+// A word reaches the dictionary as the same characters whatever style holds it: an 8-bit style's bytes are
+// read in the code page of its charset, a Unicode style's text as it is. Cyrillic is unknown to the German
+// dictionary either way.
+TEST_F(SpellingTest, AWordReachesTheDictionaryAsItsCharactersInAnyStyle) {
+  struct Case {
+    const char* name;
+    Byte charset;
+    bool unicode;
+    const char* text;  // the item's bytes; UTF-8 for a Unicode item
+    std::vector<std::string> heard;
+    const char* marks;
+  } cases[] = {
+      {"Cyrillic, 8-bit", 204, false, "\xC6\xC6 \xC6\xF3\xEA", {"\u0416\u0416", "\u0416\u0443\u043A"},
+       "[1:2 4:3 ]"},
+      {"Cyrillic, Unicode", 204, true, "\u0416\u0416 \u0416\u0443\u043A", {"\u0416\u0416", "\u0416\u0443\u043A"},
+       "[1:2 4:3 ]"},
+      {"Greek, 8-bit", 161, false, "\xC5\xEB\xEB\xDC\xE4\xE1", {"\u0395\u03BB\u03BB\u03AC\u03B4\u03B1"}, "[1:6 ]"},
+      {"German, 8-bit", DEFAULT_CHARSET, false, "Gr\xF6\xDF" "e Gr\xF6\xDF", {"Gr\u00F6\u00DF" "e", "Gr\u00F6\u00DF"},
+       "[7:4 ]"},
+      {"German, Unicode", DEFAULT_CHARSET, true, "Gr\u00F6\u00DF" "e Gr\u00F6\u00DF",
+       {"Gr\u00F6\u00DF" "e", "Gr\u00F6\u00DF"}, "[7:4 ]"},
+  };
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Integer styleNo = style_.TextStyles()->Count();
+    TFontInfo* font = style_.TextStyles()->Add();
+    font->Assign(style_.TextStyles()->GetItem(0));
+    font->Charset = c.charset;
+    font->Unicode = c.unicode;
+    ed_->Clear();
+    Data()->AddRawText(c.unicode ? RFWideStringToRawUnicode(Utf8ToWide(c.text)) : AnsiString(c.text), styleNo, 0);
+    ed_->Format();
+    speller_.heard.clear();
+    thread_->Reset(ed_);
+    thread_->Continue();
+    ASSERT_TRUE(WaitChecked());
+    EXPECT_EQ(c.heard, speller_.heard);
+    EXPECT_EQ(c.marks, MarksOf(Data()));
+  }
 }
 
 TEST_F(SpellingTest, GermanMisspellingsAreMarkedAndTypingIsCheckedAgain) {

@@ -13,7 +13,6 @@
 #include "platform/controls/FormImage.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Printers.h"
-#include "platform/rtl/Cp1252.h"
 #include "platform/rtl/FileReplacing.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
@@ -67,8 +66,8 @@ Integer BoldCounterpart(TRichFlowEdit* editor) {
 // Answers the editor's spelling question on the spelling thread, which alone uses the Hunspell object.
 struct GermanSpelling : TObject {
   Hunspell hunspell{QZ_HUNSPELL_DICTIONARY ".aff", QZ_HUNSPELL_DICTIONARY ".dic"};
-  void Check(TCustomRichFlow*, const AnsiString& word, Integer, bool& misspelled) {
-    misspelled = !hunspell.spell(AnsiToUtf8(word));
+  void Check(TCustomRichFlow* sender, const AnsiString& word, Integer styleNo, bool& misspelled) {
+    misspelled = !hunspell.spell(RFSpellingWordToUtf8(sender, word, styleNo));
   }
 };
 

@@ -3,6 +3,7 @@
 #include "richtext/model/RFStyle.h"
 #include "richtext/model/RFTextRoutines.h"
 #include "richtext/model/RFTextStyles.h"
+#include "richtext/model/RFUnicode.h"
 #include "richtext/view/control/RFRFData.h"
 #include "richtext/view/control/RichFlow.h"
 #include "richtext/view/format/RFWordPaint.h"
@@ -307,5 +308,9 @@ TRFCustomWordEnumThread* MakeWordEnumThread() { return new TRFWordEnumThread; }
 }  // namespace
 
 void RFThreadStartup() { RFWordEnumThreadClass = MakeWordEnumThread; }
+
+std::string RFSpellingWordToUtf8(TCustomRichFlow* sender, const AnsiString& word, Integer styleNo) {
+  return RFAnsiToUtf8(sender->RFData()->GetStyleCodePage(styleNo), word);
+}
 
 }  // namespace qz

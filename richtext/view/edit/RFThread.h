@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 
 namespace qz {
 
@@ -76,5 +77,9 @@ class TRFWordEnumThread : public TRFCustomWordEnumThread {
 
 // Sets the class of the viewers' live-spelling threads (a program's start-up).
 void RFThreadStartup();
+
+// A word OnSpellingCheck was asked about, as UTF-8: its bytes read in the code page of its text style, so that
+// the same characters reach the dictionary whatever style holds them.
+std::string RFSpellingWordToUtf8(TCustomRichFlow* sender, const AnsiString& word, Integer styleNo);
 
 }  // namespace qz
