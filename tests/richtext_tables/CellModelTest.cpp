@@ -447,11 +447,12 @@ class CellModel : public TableFixture {
         if (dropAt->unit == source.unit && dropAt->caret > source.selStart)
           dropAt->caret -= source.selEnd - source.selStart;
       }
-      // a word dropped before a table in the body stands in a paragraph of its own
+      // a word dropped before or after a table stands in a paragraph of its own
       const Chars& into = model_[dropAt->unit];
-      const bool beforeTable = static_cast<std::size_t>(dropAt->caret) < into.size() &&
-                               into[static_cast<std::size_t>(dropAt->caret)] == u'#';
-      Edit(*dropAt, beforeTable ? word + u"\r" : word, 0, 0);
+      const auto at = static_cast<std::size_t>(dropAt->caret);
+      const bool beforeTable = at < into.size() && into[at] == u'#';
+      const bool afterTable = at > 0 && into[at - 1] == u'#';
+      Edit(*dropAt, beforeTable ? word + u"\r" : afterTable ? u"\r" + word : word, 0, 0);
     }
     Mark();
     return true;
