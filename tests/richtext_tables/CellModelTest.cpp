@@ -447,11 +447,12 @@ class CellModel : public TableFixture {
         if (dropAt->unit == source.unit && dropAt->caret > source.selStart)
           dropAt->caret -= source.selEnd - source.selStart;
       }
-      // a word dropped before a table in the body stands in a paragraph of its own
+      // a word dropped before or after a table stands in a paragraph of its own
       const Chars& into = model_[dropAt->unit];
-      const bool beforeTable = static_cast<std::size_t>(dropAt->caret) < into.size() &&
-                               into[static_cast<std::size_t>(dropAt->caret)] == u'#';
-      Edit(*dropAt, beforeTable ? word + u"\r" : word, 0, 0);
+      const auto at = static_cast<std::size_t>(dropAt->caret);
+      const bool beforeTable = at < into.size() && into[at] == u'#';
+      const bool afterTable = at > 0 && into[at - 1] == u'#';
+      Edit(*dropAt, beforeTable ? word + u"\r" : afterTable ? u"\r" + word : word, 0, 0);
     }
     Mark();
     return true;
@@ -821,6 +822,35 @@ TEST_F(CellModel, UndoAfterTabInATableNestedTwoDeepActsAtOnce) {
   Press('Z', {VK_CONTROL, VK_SHIFT});
   Application->ProcessMessages();
   EXPECT_EQ(Show(Text(deep_->Cells(0, 0))), "Xqz");
+}
+
+
+// A word moved by a drag from a cell of a table nested two deep into the outer table's cell around it: the
+// deletion and the insertion are one step, undone and redone whole.
+TEST_F(CellModel, AWordMovedOutOfATableNestedTwoDeepIsRedoneWhole) {
+  Shape shape;
+  shape.deep = true;
+  Build(shape);
+  std::string log;
+  ClickInto(deep_->Cells(0, 1), 0, log);
+  ASSERT_EQ(missed_, 0);
+  TypeWord(u"Wort", true);
+  TypeWord(u"eins", false);
+  const std::string typed = RFF();
+  ed_->InnermostEditor()->EditData()->SetSelectionBounds(0, 1, 0, 5);
+  std::optional<Place> dropAt;
+  DWORD effect = DROPEFFECT_NONE;
+  ASSERT_TRUE(DropSelection(*PointIn(table_->Cells(1, 1), 2), false, dropAt, effect));
+  ASSERT_EQ(effect, DWORD(DROPEFFECT_MOVE));
+  ASSERT_EQ(Show(Text(table_->Cells(1, 1))), "inWortner:\r#");
+  const std::string dragged = RFF();
+  Press('Z', {VK_CONTROL});
+  Application->ProcessMessages();
+  EXPECT_EQ(RFF(), typed);
+  Press('Z', {VK_CONTROL, VK_SHIFT});
+  Application->ProcessMessages();
+  EXPECT_EQ(RFF(), dragged);
+  EXPECT_EQ(Show(Text(table_->Cells(1, 1))), "inWortner:\r#");
 }
 
 }  // namespace

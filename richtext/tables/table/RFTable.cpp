@@ -4545,12 +4545,26 @@ void TRFTableItemInfo::EndEdit(bool clearing) {
   if (OnCellEndEdit) OnCellEndEdit(this, row, col, clearing);
 }
 
+namespace {
+// Whether the undo (redo) list of an editor around the document's, up to the root editor, keeps a group open.
+bool GroupOpenFurtherOut(TRFEditRFData* document, bool redo) {
+  TCustomRichFlowEdit* editor = document->Editor();
+  while (auto* cell = dynamic_cast<TRFTableInplaceEdit*>(editor)) {
+    editor = cell->OuterEditor();
+    if (!editor) return false;
+    TRFEditRFData* data = editor->EditData();
+    const TRFUndoList* list = redo ? static_cast<TRFUndoList*>(data->RedoList.get()) : data->UndoList.get();
+    if (list->GroupDepth > 0) return true;
+  }
+  return false;
+}
+}  // namespace
+
 void TRFTableItemInfo::TransferUndo(bool) {
   TRFEditRFData* outer = EditData();
   if (!CellEditor || !outer) return;
   TRFEditRFData* inner = CellEditor->EditData();
   inner->CommitInplaceUndo();  // a nested cell's editor hands its groups over first, in their order
-  TCustomRichFlowEdit* root = outer->Editor() ? outer->Editor()->RootEditor() : nullptr;
   auto transfer = [&](auto& innerList, TRFUndoList* outerList, bool redo) {
     using TList = std::remove_reference_t<decltype(*innerList)>;
     if (innerList->Count() == 0) {
@@ -4560,10 +4574,7 @@ void TRFTableItemInfo::TransferUndo(bool) {
     const Byte state = outer->UndoState;
     const bool joining = outerList->GroupDepth > 0;  // a group kept open takes the record
     // A group kept open further out takes it with the cell editor's record holding it: all go at once.
-    TRFUndoList* rootList = !root ? nullptr
-                            : redo ? static_cast<TRFUndoList*>(root->EditData()->RedoList.get())
-                                   : root->EditData()->UndoList.get();
-    const bool atOnce = joining || (rootList && rootList->GroupDepth > 0);
+    const bool atOnce = joining || GroupOpenFurtherOut(outer, redo);
     const bool opened =
         redo ? outer->BeginRedoSequence(rfutModifyItem, "") : outer->BeginUndoSequence(rfutModifyItem, false);
     outer->UndoState = state;
