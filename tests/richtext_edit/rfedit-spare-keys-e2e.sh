@@ -25,6 +25,6 @@ xdotool key ctrl+s; settle
 xdotool key ctrl+q
 wait $P || { echo "rfedit endete mit $?"; cat "$OUT/err.txt"; exit 1; }
 "$convert" "$OUT/saved.rff" "$OUT/saved.htm" || exit 1
-# The body's text, character references and the Windows-1252 euro byte read as characters.
-text=$(sed -n 's/.*<div>\(.*\)<\/div>.*/\1/p' "$OUT/saved.htm" | sed 's/\x80/\&#8364;/g; s/&#1046;/Ж/g; s/&#128512;/😀/g; s/&#8364;/€/g')
+# The body's text (rfconvert writes UTF-8 HTML), character references read as characters.
+text=$(sed -n 's/.*<div>\(.*\)<\/div>.*/\1/p' "$OUT/saved.htm" | sed 's/&#1046;/Ж/g; s/&#128512;/😀/g; s/&#8364;/€/g')
 [ "$text" = "BriefaЖ😀€baЖ😀€baЖ😀€b" ] || { echo "FAIL: '$text' statt 'BriefaЖ😀€baЖ😀€baЖ😀€b'"; exit 1; }
