@@ -1,23 +1,15 @@
 #include "platform/richedit/CodePages.h"
 
+#include "platform/rtl/CodePageConv.h"
+
 namespace qz {
 
 int CodePageOfCharset(Byte charset, int documentCodePage) {
-  switch (charset) {
-    case 1: return documentCodePage;
-    case 77: return 10000;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    case 255: return 437;
-    default: return 1252;  // ANSI, symbol and the multi-byte sets
-  }
+  if (charset == 1) return documentCodePage;
+  if (charset == 255) return 437;  // the OEM set as the control reads it
+  // The single-byte sets; ANSI, symbol and the multi-byte sets read as Windows-1252.
+  const unsigned codePage = CharsetCodePage(charset);
+  return codePage != 0 && IsSingleByteCodePage(codePage) ? static_cast<int>(codePage) : 1252;
 }
 
 }  // namespace qz
