@@ -260,8 +260,9 @@ void TscXMLDocument::LoadFromFile(std::string_view fileName) {
 }
 
 void TscXMLDocument::SaveToFile(std::string_view fileName) const {
-  TFileStream stream(fileName, fmCreate);
-  SaveToStream(&stream);
+  TMemoryStream content;
+  SaveToStream(&content);
+  content.SaveToFile(fileName);  // replaces the file only once written whole
 }
 
 }  // namespace qz

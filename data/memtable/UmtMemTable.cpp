@@ -1985,9 +1985,10 @@ void TmtCustomMemTable::LoadFromStream(TStream* stream, TmtCustomStreamFormat* f
 
 void TmtCustomMemTable::SaveToFile(const AnsiString& fileName, TmtCustomStreamFormat* format) {
   CheckActive();
-  TFileStream file(fileName, fmCreate);
-  if (OnSave) OnSave(this, 3, &file);
-  SaveViaFormat(&file, format);
+  TMemoryStream content;
+  if (OnSave) OnSave(this, 3, &content);
+  SaveViaFormat(&content, format);
+  content.SaveToFile(fileName);  // replaces the file only once written whole
 }
 
 void TmtCustomMemTable::LoadFromFile(const AnsiString& fileName, TmtCustomStreamFormat* format) {

@@ -202,8 +202,9 @@ void LoadSaveColumnWidths(TDataGrid* grid, const AnsiString& fileName, bool save
   try {
     ForceDirectories(ExtractFilePath(fileName));
     if (save) {
-      TFileStream file(fileName, fmCreate);
-      grid->Columns().SaveWidths(file);
+      TMemoryStream widths;
+      grid->Columns().SaveWidths(widths);
+      widths.SaveToFile(fileName);  // replaces the file only once written whole
     } else if (FileExists(fileName)) {
       TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
       grid->Columns().LoadWidths(file, true);

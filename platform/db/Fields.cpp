@@ -962,8 +962,9 @@ void TBlobField::LoadFromFile(const AnsiString& fileName) {
 }
 
 void TBlobField::SaveToFile(const AnsiString& fileName) const {
-  TFileStream file(fileName, fmCreate);
-  SaveToStream(&file);
+  TMemoryStream content;
+  SaveToStream(&content);
+  content.SaveToFile(fileName);  // replaces the file only once written whole
 }
 
 void TBlobField::GetText(AnsiString& text, bool displayText) const {
