@@ -4,13 +4,8 @@
 # Usage: richtext-bookmarks.sh RFCONVERT   Exit 77: soffice or unzip missing (skipped).
 set -u
 RFCONVERT=$1
-for p in soffice unzip; do
-  command -v "$p" >/dev/null 2>&1 || { echo "SKIP: $p missing"; exit 77; }
-done
-TMP=$(mktemp -d)
-trap 'rm -rf "$TMP"' EXIT
-export HOME="$TMP"
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/peer-tools.sh"
+peer_tools soffice unzip
 
 # "Ziel", "GrЖe" (a \u) and "Größe" (Windows-1252 bytes, linked to from a run in a Cyrillic font)
 cat >"$TMP/source.rtf" <<'RTF'
