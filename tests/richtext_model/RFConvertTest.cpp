@@ -114,6 +114,18 @@ TEST(RFConvert, HTMLLinksLandAndPicturesAreReplaced) {
   ASSERT_EQ(Convert(Temp("links.rtf") + " " + out), 0);
   EXPECT_EQ(pictures(), (std::set<std::string>{"page_2.bmp", "page_7.bmp"}));
   EXPECT_NE(ReadFile(out).find("src=\"page_2.bmp\""), std::string::npos);
+  // RTF keeps the names; one it cannot keep (no letter or digit) is named in a warning
+  ASSERT_EQ(Convert(Temp("links.rtf") + " " + Temp("links-back.rtf"), "LSAN_OPTIONS=print_suppressions=0 ",
+                    Temp("links.log")),
+            0);
+  EXPECT_EQ(ReadFile(Temp("links.log")), "");
+  WriteFile(Temp("spaced.rtf"), "{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\*\\bkmkstart a b}{\\*\\bkmkend a b}x {\\field{\\*\\fldinst HYPERLINK \\\\l "
+                                "\"a b\"}{\\fldrslt y}}\\par}");
+  ASSERT_EQ(Convert(Temp("spaced.rtf") + " " + Temp("spaced-back.rtf"), "", Temp("spaced.log")), 0);
+  EXPECT_NE(ReadFile(Temp("spaced.log")).find("bookmark \"a b\" is written as bookmark \"a_b\", link to \"#a b\" is "
+                                              "written as link to \"#a_b\""),
+            std::string::npos)
+      << ReadFile(Temp("spaced.log"));
   // a conversion that fails (its output's name is a folder's) leaves none of its pictures
   std::filesystem::create_directories(folder / "folder.html");
   EXPECT_EQ(Convert(Temp("links.rtf") + " " + (folder / "folder.html").string()), 2);

@@ -4,9 +4,9 @@
 // ".rff" (text form; "--binary" before the names for the binary form), ".htm"/".html" (UTF-8, a bookmark as an
 // anchor of its name, the pictures beside it as NAME_n.bmp/.jpg, which replace those of the file it replaces), ".rtf"
 // or ".txt" (Windows-1252 where it holds the text, else UTF-8 with its mark). Needs no display.
-// A damaged part left out of the input is named on stderr. The output replaces an earlier file of its name only
-// once it is written whole and reads back as an input with the same text; otherwise the earlier file stays as it
-// was. Exit codes: 0 done, 1 the input could not be read, 2 usage, formats or files (the output not written, with
+// A damaged part left out of the input, and a bookmark name or link target the output changes, is named on
+// stderr. The output replaces an earlier file of its name only once it is written whole and reads back as an
+// input with the same text; otherwise the earlier file stays as it was. Exit codes: 0 done, 1 the input could not be read, 2 usage, formats or files (the output not written, with
 // the file's name and the reason).
 #include "richtext/model/RFFFormat.h"
 #include "richtext/model/RFHTMLExport.h"
@@ -34,6 +34,8 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <utility>
+#include <vector>
 #include <string_view>
 
 namespace {
@@ -164,10 +166,38 @@ WideString TextToKeep(TRFDocument& doc, TFormat format) {
   return format == fmtRTF ? RFItemsText(doc) : doc.GetPlainText(80);
 }
 
+// The bookmarks (with their names) and the links (with their targets), in order.
+std::vector<std::pair<const char*, AnsiString>> NamesAndTargets(TRFDocument& doc) {
+  std::vector<std::pair<const char*, AnsiString>> names;
+  for (int i = 0; i < doc.ItemCount(); ++i) {
+    const TCustomRFItemInfo* item = doc.GetItem(i);
+    if (item->Checkpoint) names.emplace_back("bookmark", item->Checkpoint->Name);
+    if (item->Tag.Text && item->QueryBoolInContext(2, doc.GetRFStyle())) names.emplace_back("link to", *item->Tag.Text);
+  }
+  return names;
+}
+
+// What the written file changes of the names and targets (RTF names a bookmark by letters, digits and "_"; one
+// without a name gets one), as a warning; empty when it keeps them.
+AnsiString ChangedNames(TRFDocument& written, TRFDocument& read) {
+  const auto before = NamesAndTargets(written), after = NamesAndTargets(read);
+  AnsiString changes;
+  for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
+    const auto& [kind, name] = before[i];
+    if (kind == after[i].first && (name == after[i].second || (name.empty() && *kind == 'b'))) continue;
+    changes += Format("%s%s \"%s\" is written as %s \"%s\"",
+                      {AnsiString(changes.empty() ? "" : ", "), AnsiString(kind), name, AnsiString(after[i].first),
+                       after[i].second});
+  }
+  if (before.size() != after.size()) changes += AnsiString(changes.empty() ? "" : ", ") + "bookmarks or links are lost";
+  return changes;
+}
+
 // Whether the written file reads back as an input would (HTML is not read), with the document's text; false
-// with the reader's message. basePath is the folder of the file the output becomes.
+// with the reader's message. basePath is the folder of the file the output becomes. What it changes of the
+// names and targets goes into changed.
 bool ReadsBack(TRFDocument& written, TFormat format, const AnsiString& file, const AnsiString& basePath,
-               AnsiString& message) {
+               AnsiString& message, AnsiString& changed) {
   if (format == fmtHTML) return true;
   TRFStyle style(nullptr);
   TRFDocument doc(&style);
@@ -179,7 +209,10 @@ bool ReadsBack(TRFDocument& written, TFormat format, const AnsiString& file, con
     message = "it does not read back: " + message;
     return false;
   }
-  if (TextToKeep(doc, format) == TextToKeep(written, format)) return true;
+  if (TextToKeep(doc, format) == TextToKeep(written, format)) {
+    if (format != fmtText) changed = ChangedNames(written, doc);
+    return true;
+  }
   message = "it does not read back: the text differs";
   return false;
 }
@@ -225,6 +258,7 @@ int Run(int argc, char** argv) {
       if (!before.count(name)) added.insert(name);
     return added;
   };
+  AnsiString changed;
   try {
     TMemoryStream output;
     if (!Write(doc, outFormat, &output, out, ChangeFileExt(ExtractFileName(in), ""))) {
@@ -233,13 +267,14 @@ int Run(int argc, char** argv) {
     }
     SaveFileReplacing(out, std::string_view(static_cast<const char*>(output.Memory()), static_cast<std::size_t>(output.Size())),
                       [&](const AnsiString& file, AnsiString& reason) {
-                        return ReadsBack(doc, outFormat, file, ExtractFilePath(out), reason);
+                        return ReadsBack(doc, outFormat, file, ExtractFilePath(out), reason, changed);
                       });
   } catch (const Exception& e) {
     DeletePictures(out, written());
     return Fail(2, Format("%s: %s", {out, e.Message()}));
   }
   DeletePictures(out, earlier);
+  if (!changed.empty()) std::fprintf(stderr, "rfconvert: %s\n", TerminalText(Format("%s: %s", {out, changed})).c_str());
   return 0;
 }
 
