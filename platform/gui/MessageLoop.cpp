@@ -542,10 +542,25 @@ void InitGui(int argc, char** argv) {
   WakeMainThread = [] { WakeGui(); };
 }
 
+namespace {
+
+QtMessageHandler toolkitHandler = nullptr;
+
+// While the toolkit starts, it looks for a file in the session's runtime folder and warns when XDG_RUNTIME_DIR is
+// not set; a program without windows uses no such folder, so that warning goes unsaid. Every other message passes.
+void WithoutRuntimeFolderWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+  toolkitHandler(type, context, message);
+}
+
+}  // namespace
+
 void InitGuiWithoutWindows() {
   static char program[] = "qz", option[] = "-platform", offscreen[] = "offscreen";
   static char* argv[] = {program, option, offscreen, nullptr};
+  toolkitHandler = qInstallMessageHandler(WithoutRuntimeFolderWarning);
   InitGui(3, argv);
+  qInstallMessageHandler(toolkitHandler);
 }
 
 // ---- sending and posting ------------------------------------------------------------------------------

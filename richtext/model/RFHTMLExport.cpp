@@ -12,13 +12,61 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
 
+#include <algorithm>
+
 namespace qz {
 
 bool RFHTMLUseParagraphTags = false;
 
+namespace {
+
+// A code page as such: the system's for 0, the OEM's for 1, the Mac's for 2.
+unsigned ActualCodePage(unsigned codePage) {
+  switch (codePage) {
+    case CP_ACP: return GetACP();
+    case CP_OEMCP: return GetOEMCP();
+    case CP_MACCP: return 10000;
+    default: return codePage;
+  }
+}
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
+}
+
+}  // namespace
+
+unsigned RFHTMLFileCodePage(TRFStyle* style) {
+  if (!style) return GetACP();
+  const Byte charset =
+      style->TextStyles()->Count() > 0 ? style->TextStyles()->GetItem(0)->Charset : static_cast<Byte>(DEFAULT_CHARSET);
+  return ActualCodePage(charset == DEFAULT_CHARSET ? static_cast<unsigned>(style->DefCodePage) : RFCharsetToCodePage(charset));
+}
+
+AnsiString RFWideForHTML(std::u16string_view text, TRFHTMLSaveOptions options, TRFStyle* style) {
+  if (options & rfsoUTF8) return RFWideStringToUtf8(text);
+  const unsigned codePage = RFHTMLFileCodePage(style);
+  if (RFTextFitsCodePage(codePage, text)) return RFRawUnicodeToAnsi(codePage, RFWideStringToRawUnicode(text));
+  AnsiString s;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                      text[i + 1] <= 0xDFFF;
+    const std::u16string_view c = text.substr(i, pair ? 2 : 1);
+    if (RFTextFitsCodePage(codePage, c)) s += RFRawUnicodeToAnsi(codePage, RFWideStringToRawUnicode(c));
+    else s += Format("&#%d;", {static_cast<Integer>(pair ? 0x10000 + ((c[0] - 0xD800) << 10) + (c[1] - 0xDC00) : c[0])});
+    if (pair) ++i;
+  }
+  return s;
+}
+
+AnsiString RFCodePageTextForHTML(std::string_view text, unsigned codePage, TRFHTMLSaveOptions options, TRFStyle* style) {
+  if (options & rfsoUTF8) return RFAnsiToUtf8(codePage, text);
+  if (IsAscii(text) || ActualCodePage(codePage) == RFHTMLFileCodePage(style)) return AnsiString(text);
+  return RFWideForHTML(RFRawUnicodeToWideString(RFAnsiToRawUnicode(codePage, text)), options, style);
+}
+
 AnsiString RFTextForHTML(std::string_view text, TRFHTMLSaveOptions options, TRFStyle* style) {
-  if (!(options & rfsoUTF8)) return AnsiString(text);
-  return RFAnsiToUtf8(style ? static_cast<unsigned>(style->DefCodePage) : 0, text);
+  return RFCodePageTextForHTML(text, style ? static_cast<unsigned>(style->DefCodePage) : CP_ACP, options, style);
 }
 
 AnsiString RFEscapeHTMLAttribute(std::string_view text, bool quotes) {
@@ -80,13 +128,10 @@ namespace {
 
 constexpr const char* CrLf = "\r\n";
 
-// A code page as such: the system's for 0.
-unsigned ActualCodePage(unsigned codePage) { return codePage ? codePage : GetACP(); }
-
 // The HTML name of a code page, through the character set that has it; empty when none has.
 AnsiString CodePageHtmlCharset(unsigned codePage) {
   for (int charset = 0; charset < 256; ++charset)
-    if (RFCharsetToCodePage(static_cast<Byte>(charset)) == codePage)
+    if (ActualCodePage(RFCharsetToCodePage(static_cast<Byte>(charset))) == codePage)
       if (AnsiString name = RFCharsetToHtmlCharset(static_cast<Byte>(charset)); !name.empty()) return name;
   return {};
 }
@@ -128,8 +173,9 @@ class THTMLWriter {
       Write("?>");
       Write(CrLf);
     }
-    Write("<html><head><title>" + Html(RFEscapeHTMLAttribute(title, false)) + "</title>" + CrLf);
+    Write("<html><head>");
     CharsetMeta();
+    Write("<title>" + Html(RFEscapeHTMLAttribute(title, false)) + "</title>" + CrLf);
     Extra(0, false);
     Write(AnsiString("</head>") + CrLf + "<body");
     if (color != clNone) Write(" bgcolor=" + RFColorToHtml(color, true));
@@ -161,8 +207,9 @@ class THTMLWriter {
     } else {
       Write(AnsiString("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">") + CrLf + "<html>");
     }
-    Write("<head><title>" + Html(RFEscapeHTMLAttribute(title, false)) + "</title>" + CrLf);
+    Write("<head>");
     CharsetMeta();
+    Write("<title>" + Html(RFEscapeHTMLAttribute(title, false)) + "</title>" + CrLf);
     Write(Format("<meta http-equiv=\"Content-Style-Type\" content=\"text/css\"%s>", {RFEmptyTagEnd(options_)}) + CrLf);
     Write(AnsiString("<style type=\"text/css\">") + (xhtml ? "" : "<!--") + CrLf);
     Write(AnsiString("body {") + CrLf + Format("  margin: %dpx %dpx %dpx %dpx;", {top, right, bottom, left}) + CrLf);
@@ -198,7 +245,8 @@ class THTMLWriter {
         {"no-repeat", "fixed", "top right"},            {"no-repeat", "fixed", "bottom left"},
         {"no-repeat", "fixed", "bottom right"}};
     const Placement& p = placements[std::min<int>(background_->Style, bsBottomRight)];
-    Write("  background-image: url(\"" + Html(picture) + "\");" + CrLf);
+    // character references do not hold in a style sheet; CSS escapes do, in any encoding
+    Write("  background-image: url(\"" + (options_ & rfsoUTF8 ? Html(picture) : RFCSSEscapedText(picture)) + "\");" + CrLf);
     Write(AnsiString("  background-repeat: ") + p.repeat + ";" + CrLf);
     Write(AnsiString("  background-attachment: ") + p.attachment + ";" + CrLf);
     if (*p.position) Write(AnsiString("  background-position: ") + p.position + ";" + CrLf);
@@ -234,12 +282,12 @@ class THTMLWriter {
   void Body() {
     if (css_) return CSSBody();
     TFontInfo* style0 = style_->TextStyles()->GetItem(0);
-    if (!(options_ & rfsoNoStyle0Tags)) Write(Utf8(RFFontTagOpen(*style0, BaseFontOf(*style0), false, options_)) + CrLf);
+    if (!(options_ & rfsoNoStyle0Tags)) Write(SystemText(RFFontTagOpen(*style0, BaseFontOf(*style0), false, options_)) + CrLf);
     for (int i = 0; i < doc_->ItemCount(); ++i) Item(i);
     if (itemOpen_) CloseListItem(doc_->ItemCount());
     CloseLists();
     if (paraOpen_) CloseParagraph(doc_->ItemCount());
-    if (!(options_ & rfsoNoStyle0Tags)) Write(Utf8(RFFontTagClose(*style0, BaseFontOf(*style0), false)) + CrLf);
+    if (!(options_ & rfsoNoStyle0Tags)) Write(SystemText(RFFontTagClose(*style0, BaseFontOf(*style0), false)) + CrLf);
     if (doc_->PendingCheckpoint) Anchor(*doc_->PendingCheckpoint, false);
     if ((doc_->GetDocumentFlags() & dfMainData) && !dynamic_cast<TRFNoteData*>(doc_)) {
       Notes(TRFFootnoteItemInfo::StaticClass());
@@ -258,7 +306,7 @@ class THTMLWriter {
           CrLf);
     for (; note; note = RFFindNoteAfter(doc_, note, noteClass)) {
       note->GetIndexInList(doc_->GetSeqList(false));
-      Write("<a name=\"" + note->GetHTMLNoteAnchor() + "\"></a>");
+      AnchorTag(note->GetHTMLNoteAnchor());
       THTMLWriter text(note->NoteDocument.get(), *this);
       text.SetColors(docColor_, backColor_);
       text.Body();
@@ -274,7 +322,15 @@ class THTMLWriter {
   void Write(std::string_view text) { RFWriteString(stream_, text); }
   AnsiString Html(std::string_view text) const { return RFTextForHTML(text, options_, style_); }
   // Font tags hold names in the system code page.
-  AnsiString Utf8(std::string_view text) const { return options_ & rfsoUTF8 ? RFAnsiToUtf8(0, text) : AnsiString(text); }
+  AnsiString SystemText(std::string_view text) const { return RFCodePageTextForHTML(text, CP_ACP, options_, style_); }
+  // A bookmark's name or target: Windows-1252, a character it lacks as the percent escapes of its UTF-8.
+  AnsiString Name(std::string_view name) const {
+    return RFWideForHTML(RFPercentEscapedToWide(RFEscapeHTMLAttribute(name, true)), options_, style_);
+  }
+  // An anchor: XHTML names it by id, HTML by name.
+  void AnchorTag(std::string_view name) {
+    Write(AnsiString(options_ & rfsoXHTML ? "<a id=\"" : "<a name=\"") + Name(name) + "\"></a>");
+  }
 
   void CharsetMeta() {
     const AnsiString charset = Charset();
@@ -297,14 +353,10 @@ class THTMLWriter {
   }
 
   // The name of the encoding the file is written in: UTF-8, or the code page of text style 0.
-  AnsiString Charset() const {
-    if (options_ & rfsoUTF8) return "UTF-8";
-    const AnsiString name = RFCharsetToHtmlCharset(style_->TextStyles()->GetItem(0)->Charset);
-    return name.empty() ? CodePageHtmlCharset(FileCodePage()) : name;
-  }
+  AnsiString Charset() const { return options_ & rfsoUTF8 ? AnsiString("UTF-8") : CodePageHtmlCharset(FileCodePage()); }
 
-  // The code page of the file's 8-bit text (without UTF-8): text style 0's.
-  unsigned FileCodePage() const { return ActualCodePage(doc_->GetStyleCodePage(0)); }
+  // The code page of the file's 8-bit text (without UTF-8).
+  unsigned FileCodePage() const { return RFHTMLFileCodePage(style_); }
 
   void Extra(int area, bool leadingSpace) {
     AnsiString code;
@@ -342,7 +394,7 @@ class THTMLWriter {
     const AnsiString name = (options_ & rfsoUseCheckpointsNames) && !cp.Name.empty()
                                 ? cp.Name
                                 : (css_ ? css_->CheckpointPrefix : AnsiString("RichFlowCheckpoint")) + IntToStr(checkpointNo_);
-    Write("<a name=\"" + Html(RFEscapeHTMLAttribute(name, true)) + "\"></a>");
+    AnchorTag(name);
     ++checkpointNo_;
   }
 
@@ -354,7 +406,9 @@ class THTMLWriter {
     if (!extras.empty()) extras = " " + Html(extras);
     if (!attributes.empty()) attributes = " " + attributes;
     if (target.empty()) return "<a" + attributes + extras + ">";
-    return "<a" + attributes + " href=\"" + Html(RFEscapeHTMLAttribute(target, true)) + "\"" + extras + ">";
+    // a bookmark's name as its anchor has it
+    const AnsiString href = target[0] == '#' ? Name(target) : Html(RFEscapeHTMLAttribute(target, true));
+    return "<a" + attributes + " href=\"" + href + "\"" + extras + ">";
   }
 
   // A text item's text (the application's when it gives one): an empty item that is a line of its own is a line break. With symbols, text in the
@@ -461,10 +515,10 @@ class THTMLWriter {
       const TFontInfo* font = style_->TextStyles()->GetItem(styleNo);
       const TFontInfo* style0 = style_->TextStyles()->GetItem(0);
       if (!title.empty()) Write("<span " + Html(title) + ">");
-      if (styleNo != 0) Write(Utf8(RFFontTagOpen(*font, BaseFontOf(*style0), true, options_)));
+      if (styleNo != 0) Write(SystemText(RFFontTagOpen(*font, BaseFontOf(*style0), true, options_)));
       if (item->StyleNo >= 0) Write(TextHTML(i));
       else ItemHTML(*item, i);
-      if (styleNo != 0) Write(Utf8(RFFontTagClose(*font, BaseFontOf(*style0), true)));
+      if (styleNo != 0) Write(SystemText(RFFontTagClose(*font, BaseFontOf(*style0), true)));
       if (!title.empty()) Write("</span>");
     }
     if (!link.empty()) Write("</a>");

@@ -35,7 +35,15 @@ constexpr TRFHTMLSaveOptions rfsoOnlyHead = 0x02, rfsoOnlyBody = 0x04, rfsoOnlyT
 // Paragraphs of the font-tag flavour are "p" elements when set, else "div".
 extern bool RFHTMLUseParagraphTags;
 
-// UTF-8 (through the style sheet's code page) with rfsoUTF8, else the text.
+// The code page of HTML output without rfsoUTF8: that of text style 0 (1252 for the system's, 850 for the OEM's,
+// 10000 for the Mac's).
+unsigned RFHTMLFileCodePage(TRFStyle* style);
+// Characters in the encoding of the output: UTF-8 with rfsoUTF8, else the file's code page, a character it lacks
+// as a character reference (for text and attribute values).
+AnsiString RFWideForHTML(std::u16string_view text, TRFHTMLSaveOptions options, TRFStyle* style);
+// Text of the code page in the encoding of the output.
+AnsiString RFCodePageTextForHTML(std::string_view text, unsigned codePage, TRFHTMLSaveOptions options, TRFStyle* style);
+// Text of the style sheet's code page in the encoding of the output.
 AnsiString RFTextForHTML(std::string_view text, TRFHTMLSaveOptions options, TRFStyle* style);
 // Saves the graphic as a picture file of the export (JPEG pictures as JPEG, others as bitmaps drawn on the
 // background colour) and answers its location with slashes.

@@ -220,7 +220,7 @@ AnsiString TRFLabelItemInfo::AsText(int, TCustomRFData*, bool) const { return La
 void TRFLabelItemInfo::SaveToHTML(TStream* stream, TCustomRFData* document, bool, TRFHTMLSaveOptions options,
                                   const TRFHTMLSaveContext&) const {
   const AnsiString html = RFTextToHtml(LabelText, false);
-  RFWriteString(stream, options & rfsoUTF8 ? RFAnsiToUtf8(document->GetStyleCodePage(TextStyleNo), html) : html);
+  RFWriteString(stream, RFCodePageTextForHTML(html, document->GetStyleCodePage(TextStyleNo), options, document->GetRFStyle()));
 }
 
 void TRFLabelItemInfo::SaveRTF(TStream* stream, TCustomRFData*, TRFColorList*, int, double) const {

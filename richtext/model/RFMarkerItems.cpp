@@ -10,6 +10,7 @@
 #include "platform/controls/ImgList.h"
 #include "platform/controls/Metafile.h"
 #include "platform/gui/Gdi.h"
+#include "platform/rtl/CodePageConv.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -341,7 +342,7 @@ Integer MarkerBoxWidth(const TRFListLevel& level) {
 
 }  // namespace
 
-AnsiString TRFMarkerItemInfo::TextHTML(TRFListLevel& level, TRFHTMLSaveOptions options) const {
+AnsiString TRFMarkerItemInfo::TextHTML(TRFListLevel& level, TRFHTMLSaveOptions options, TRFStyle* style) const {
   if (level.ListType == rflstUnicodeBullet) return RFRawUnicodeToHtml(RFWideStringToRawUnicode(level.FormatStringW), false);
   const AnsiString& font = level.GetFont()->Name();
   if (AnsiSameText(font, "Symbol")) return RFSymbolTextToHtml(DisplayText);
@@ -351,7 +352,7 @@ AnsiString TRFMarkerItemInfo::TextHTML(TRFListLevel& level, TRFHTMLSaveOptions o
     return html;
   }
   const AnsiString html = RFTextToHtml(DisplayText, false);
-  return options & rfsoUTF8 ? RFAnsiToUtf8(RFCharsetToCodePage(level.GetFont()->Charset()), html) : html;
+  return RFCodePageTextForHTML(html, RFCharsetToCodePage(level.GetFont()->Charset()), options, style);
 }
 
 void TRFMarkerItemInfo::SaveToHTML(TStream* stream, TCustomRFData* document, bool css, TRFHTMLSaveOptions options,
@@ -377,11 +378,11 @@ void TRFMarkerItemInfo::SaveToHTML(TStream* stream, TCustomRFData* document, boo
   const TFontInfo* style0 = style->TextStyles()->GetItem(0);
   const TRFHTMLBaseFont base{style0->FontName, style0->Size, style0->Color, style0->Style};
   if (css)
-    RFWriteString(stream, "<span style=\"" + RFMarkerFontToCss(level->Font(), true) +
+    RFWriteString(stream, "<span style=\"" + RFCodePageTextForHTML(RFMarkerFontToCss(level->Font(), true), CP_ACP, options, style) +
                               (boxed ? Format(" width: %dpx;", {MarkerBoxWidth(*level)}) : AnsiString()) + "\">");
   else
-    RFWriteString(stream, RFMarkerFontTagOpen(level->Font(), base, true, options));
-  RFWriteString(stream, TextHTML(*level, options));
+    RFWriteString(stream, RFCodePageTextForHTML(RFMarkerFontTagOpen(level->Font(), base, true, options), CP_ACP, options, style));
+  RFWriteString(stream, TextHTML(*level, options, style));
   RFWriteLine(stream, css ? AnsiString("</span>") : RFMarkerFontTagClose(level->Font(), base, true));
 }
 

@@ -98,7 +98,7 @@ class TRFMarkerItemInfo : public TRFRectItemInfo {
   AnsiString HTMLImageLocation(TCustomRFData* document, TRFListLevel& level,
                                const TRFHTMLSaveContext& context) const;
   // The marker's text as HTML: Unicode bullets and symbol fonts as character references.
-  AnsiString TextHTML(TRFListLevel& level, TRFHTMLSaveOptions options) const;
+  AnsiString TextHTML(TRFListLevel& level, TRFHTMLSaveOptions options, TRFStyle* style) const;
 };
 
 // The markers of a document in document order (not owned); numbering continues PrecedingList.

@@ -230,7 +230,7 @@ void TRFNoteReferenceItemInfo::MeasureForDocument(Integer availableWidth, TRFDra
 void TRFNoteReferenceItemInfo::SaveToHTML(TStream* stream, TCustomRFData* document, bool, TRFHTMLSaveOptions options,
                                           const TRFHTMLSaveContext&) const {
   const AnsiString html = RFTextToHtml(document->GetNoteRefText(), false);
-  RFWriteString(stream, options & rfsoUTF8 ? RFAnsiToUtf8(document->GetStyleCodePage(TextStyleNo), html) : html);
+  RFWriteString(stream, RFCodePageTextForHTML(html, document->GetStyleCodePage(TextStyleNo), options, document->GetRFStyle()));
 }
 
 void TRFNoteReferenceItemInfo::SaveRTF(TStream* stream, TCustomRFData*, TRFColorList*, int, double) const {

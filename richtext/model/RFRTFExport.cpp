@@ -462,8 +462,17 @@ class TRTFWriter {
     Put(extra + " ");
   }
 
+  // A bookmark's name as RTF: its characters, whatever the code page (the name holds those Windows-1252 lacks as
+  // percent escapes).
+  AnsiString BookmarkName(std::string_view name) const {
+    AnsiString text;
+    RFWideStringToRTF(RFMakeRTFIdentifier(RFPercentEscapedToWide(name)), style_->DefCodePage, false, text, false,
+                      options_ & rfrtfDuplicateUnicode);
+    return text;
+  }
+
   void Bookmark(const TRFCPInfo& cp) {
-    AnsiString name = RFMakeRTFStringPlain(RFMakeRTFIdentifier(cp.Name));
+    AnsiString name = BookmarkName(cp.Name);
     if (name.empty()) name = "RichFlowCheckpoint" + IntToStr(checkpointNo_);
     Put(Format("{\\*\\bkmkstart %s}{\\*\\bkmkend %s}", {name, name}));
   }
@@ -475,7 +484,7 @@ class TRTFWriter {
     if (target.empty() && extras.empty()) return false;
     AnsiString before, after;
     if (!target.empty() && target[0] == '#') {
-      target = RFMakeRTFStringPlain(RFMakeRTFIdentifier(target.substr(1)));
+      target = BookmarkName(std::string_view(target).substr(1));
       extras = "\\l" + AnsiString(extras.find('\0') != AnsiString::npos ? " " : AnsiString(1, '\0')) + extras;
     } else {
       // a quote would end the field's argument

@@ -11,6 +11,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cwctype>
+#include <locale.h>
 
 namespace qz {
 
@@ -294,6 +296,7 @@ AnsiString RFSymbolRawUnicodeToHtml(std::string_view raw) {
 AnsiString RFCharsetToHtmlCharset(Byte charset) {
   switch (charset) {
     case 0: return "Windows-1252";
+    case 77: return "macintosh";
     case 128: return "shift_jis";
     case 129: return "EUC-KR";
     case 130: return "CP1361";
@@ -308,7 +311,7 @@ AnsiString RFCharsetToHtmlCharset(Byte charset) {
     case 204: return "Windows-1251";
     case 222: return "Windows-874";
     case 238: return "Windows-1250";
-    case 255: return "ascii";
+    case 255: return "ibm850";
     default: return {};
   }
 }
@@ -389,6 +392,20 @@ AnsiString RFMarkerFontTagClose(TFont* f, const TRFHTMLBaseFont& b, bool compare
   return r;
 }
 
+AnsiString RFCSSEscapedText(std::string_view text) {
+  AnsiString s;
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 128) s += c;
+    else {
+      static constexpr char digits[] = "0123456789abcdef";
+      const unsigned u = Cp1252ToUnicode(static_cast<unsigned char>(c));
+      s += '\\';
+      for (int shift = 20; shift >= 0; shift -= 4) s += digits[(u >> shift) & 15];
+    }
+  }
+  return s;
+}
+
 AnsiString RFMarkerFontToCss(TFont* f, bool withFamily) {
   AnsiString r;
   if (f->Style().Contains(fsBold)) RFAppendSpaced(r, "font-weight: bold;");
@@ -410,9 +427,9 @@ AnsiString RFMarkerFontToCss(TFont* f, bool withFamily) {
 
 namespace {
 
-// The length of the run of percent escapes at i that spells, in UTF-8, one character Windows-1252 lacks; 0 when
-// there is none.
-std::size_t EscapedCharacterLength(std::string_view s, std::size_t i) {
+// The length of the run of percent escapes at i that spells, in UTF-8, one character Windows-1252 lacks (given in
+// character); 0 when there is none.
+std::size_t EscapedCharacterLength(std::string_view s, std::size_t i, WideString* character = nullptr) {
   auto byte = [&](std::size_t k, unsigned& b) {
     if (k + 2 >= s.size() || s[k] != '%' || !std::isxdigit(static_cast<unsigned char>(s[k + 1])) ||
         !std::isxdigit(static_cast<unsigned char>(s[k + 2])))
@@ -429,8 +446,9 @@ std::size_t EscapedCharacterLength(std::string_view s, std::size_t i) {
     if (!byte(i + 3 * n, b) || (b & 0xC0) != 0x80) return 0;
     utf8 += static_cast<char>(b);
   }
-  const WideString w = RFUtf8ToWideString(utf8);
+  WideString w = RFUtf8ToWideString(utf8);
   if (w.empty() || (w.size() == 1 && UnicodeToCp1252(w[0]) != '?')) return 0;
+  if (character) *character = std::move(w);
   return 3 * count;
 }
 
@@ -450,6 +468,22 @@ AnsiString RFDecodePercentEscapes(std::string_view text, bool allowLineBreaks) {
     s.replace(i, 3, 1, b);
   }
   return s;
+}
+
+WideString RFPercentEscapedToWide(std::string_view text) {
+  WideString w;
+  w.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    WideString character;
+    if (text[i] == '%')
+      if (const std::size_t n = EscapedCharacterLength(text, i, &character)) {
+        w += character;
+        i += n - 1;
+        continue;
+      }
+    w += Cp1252ToUnicode(static_cast<unsigned char>(text[i]));
+  }
+  return w;
 }
 
 AnsiString RFPercentEscapedText(std::u16string_view text) {
@@ -560,12 +594,18 @@ AnsiString RFMakeRTFFieldString(std::string_view text) {
   return s;
 }
 
-AnsiString RFMakeRTFIdentifier(std::string_view text) {
-  AnsiString s(text);
-  for (char& c : s) {
-    auto u = static_cast<unsigned char>(c);
-    bool letter = AnsiUpperChar(c) != AnsiLowerChar(c) || (u >= 0xDF && u != 0xF7) || std::isdigit(u);
-    if (!letter) c = '_';
+WideString RFMakeRTFIdentifier(std::u16string_view text) {
+  static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  WideString s;
+  s.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+    if (pair) c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+    const bool letter = unicode ? iswalnum_l(static_cast<wint_t>(c), unicode) != 0 : c < 128 && std::isalnum(static_cast<int>(c));
+    if (!letter) s += u'_';
+    else s.append(text.substr(i, pair ? 2 : 1));
+    if (pair) ++i;
   }
   return s;
 }

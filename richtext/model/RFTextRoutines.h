@@ -95,12 +95,17 @@ AnsiString RFFontTagClose(const TCustomRFFontInfo& style, const TRFHTMLBaseFont&
 AnsiString RFMarkerFontTagOpen(TFont* font, const TRFHTMLBaseFont& base, bool compareFace, TRFHTMLSaveOptions options);
 AnsiString RFMarkerFontTagClose(TFont* font, const TRFHTMLBaseFont& base, bool compareFace);
 AnsiString RFMarkerFontToCss(TFont* font, bool withFamily);
+// Windows-1252 text for CSS in any encoding: a character beyond ASCII as its escape ("\\0000E4").
+AnsiString RFCSSEscapedText(std::string_view text);
 // %XX escapes decoded as the bytes they name; a run of them that spells in UTF-8 one character Windows-1252 lacks
 // stays as it is (the form RFPercentEscapedText gives it).
 AnsiString RFDecodePercentEscapes(std::string_view text, bool allowLineBreaks);
 // The text in Windows-1252, each character it lacks as the percent escapes of its UTF-8 (the form of a link target
 // or a name that holds it).
 AnsiString RFPercentEscapedText(std::u16string_view text);
+// The characters such a text stands for: Windows-1252, and each run of percent escapes that RFPercentEscapedText
+// makes of a character the code page lacks as that character.
+WideString RFPercentEscapedToWide(std::string_view text);
 bool RFLooksLikeUrl(std::string_view word);
 bool RFLooksLikeEmail(std::string_view word);
 
@@ -110,7 +115,8 @@ AnsiString RFMakeRTFString(std::string_view text, bool isRtfCode, bool withSpeci
 void RFAppendRTFString(AnsiString& s, std::string_view text, bool isRtfCode, bool withSpecials);
 AnsiString RFMakeRTFStringPlain(std::string_view text);
 AnsiString RFMakeRTFFieldString(std::string_view text);
-AnsiString RFMakeRTFIdentifier(std::string_view text);
+// Every character that is no letter or digit (of any script) as "_": the name of an RTF bookmark.
+WideString RFMakeRTFIdentifier(std::u16string_view text);
 void RFWriteRawUnicodeRTF(TStream* stream, std::string_view raw, unsigned codePage, bool doubleBackslash,
                           bool isRtfCode, bool forceAnsiCopy, bool duplicateUnicode);
 void RFWideStringToRTF(std::u16string_view s, unsigned codePage, bool isRtfCode, AnsiString& text,

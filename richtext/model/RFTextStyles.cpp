@@ -388,7 +388,7 @@ void TCustomRFFontInfo::SaveCSSToStream(TStream* stream, TCustomRFFontInfo* base
     write(Format(" direction: %s;", {RFBiDiModeToCss(BiDiMode)}));
   if (!base || !AnsiSameText(FontName, base->FontName)) {
     AnsiString family = FontFamily(FontName);
-    write(Format(" font-family: %s;", {utf8 ? RFAnsiToUtf8(CP_ACP, family) : family}));
+    write(Format(" font-family: %s;", {utf8 ? RFAnsiToUtf8(CP_ACP, family) : RFCSSEscapedText(family)}));
   }
   if (!base || Style.Contains(fsItalic) != base->Style.Contains(fsItalic))
     write(Format(" font-style: %s;", {AnsiString(Style.Contains(fsItalic) ? "italic" : "normal")}));

@@ -5,11 +5,8 @@
 set -u
 RFCONVERT=$1
 SOURCE=$2
-command -v soffice >/dev/null 2>&1 || { echo "SKIP: soffice missing"; exit 77; }
-TMP=$(mktemp -d)
-trap 'rm -rf "$TMP"' EXIT
-export HOME="$TMP"
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/peer-tools.sh"
+peer_tools soffice
 
 mkdir "$TMP/original" "$TMP/written"
 cp "$SOURCE" "$TMP/original/lists.rtf"

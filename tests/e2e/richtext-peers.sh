@@ -4,13 +4,8 @@
 # Usage: richtext-peers.sh GOLDENDIR   Exit 77: chromium or soffice missing (skipped).
 set -u
 GOLDEN=$1
-for p in chromium soffice unzip; do
-  command -v "$p" >/dev/null 2>&1 || { echo "SKIP: $p missing"; exit 77; }
-done
-TMP=$(mktemp -d)
-trap 'rm -rf "$TMP"' EXIT
-export HOME="$TMP"
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/peer-tools.sh"
+peer_tools chromium soffice unzip
 
 for html in every-kind.htm every-kind-xhtml.htm; do
   DOM=$(chromium --headless --no-sandbox --disable-gpu --user-data-dir="$TMP/chromium" --dump-dom \

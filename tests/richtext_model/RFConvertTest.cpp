@@ -81,6 +81,57 @@ TEST(RFConvert, ReadsRTF) {
   EXPECT_NE(ReadFile(Temp("cut.log")).find("cut.rtf: 1 damaged picture left out"), std::string::npos);
 }
 
+// HTML a browser follows: a bookmark is an anchor of its own name (beyond Windows-1252 too), so the links to
+// it land; converting to the same HTML file again leaves only the new file's pictures beside it, not the earlier
+// one's, and no file the earlier one did not show is removed.
+TEST(RFConvert, HTMLLinksLandAndPicturesAreReplaced) {
+  const std::string picture =
+      "{\\pict\\dibitmap0\\wbmwidthbytes12\\picw3\\pich2 280000000300000002000000010018000000000018000000C40E0000C40E"
+      "000000000000000000000000FF0000FF0000FF0000000000FF0000FF0000FF000000}";
+  WriteFile(Temp("links.rtf"), "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\*\\bkmkstart Ziel}{\\*\\bkmkend Ziel}Hallo "
+                               "{\\*\\bkmkstart Gr\\u1046?e}{\\*\\bkmkend x}Welt " + picture +
+                               "\\par {\\field{\\*\\fldinst HYPERLINK \\\\l \"Ziel\"}{\\fldrslt eins}} "
+                               "{\\field{\\*\\fldinst HYPERLINK \\\\l \"Gr\\u1046?e\"}{\\fldrslt zwei}}\\par}");
+  const std::filesystem::path folder = Temp("htmlpictures");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  WriteFile((folder / "page_7.bmp").string(), "not a picture of the page");
+  auto pictures = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      if (entry.path().extension() == ".bmp") names.insert(entry.path().filename().string());
+    return names;
+  };
+  const std::string out = (folder / "page.html").string();
+  ASSERT_EQ(Convert(Temp("links.rtf") + " " + out), 0);
+  std::string html = ReadFile(out);
+  for (const char* name : {"Ziel", "Gr\u0416e"}) {
+    EXPECT_NE(html.find(std::string("<a name=\"") + name + "\"></a>"), std::string::npos) << name << "\n" << html;
+    EXPECT_NE(html.find(std::string("href=\"#") + name + "\""), std::string::npos) << name;
+  }
+  EXPECT_EQ(pictures(), (std::set<std::string>{"page_1.bmp", "page_7.bmp"}));
+  EXPECT_NE(html.find("src=\"page_1.bmp\""), std::string::npos);
+  ASSERT_EQ(Convert(Temp("links.rtf") + " " + out), 0);
+  EXPECT_EQ(pictures(), (std::set<std::string>{"page_2.bmp", "page_7.bmp"}));
+  EXPECT_NE(ReadFile(out).find("src=\"page_2.bmp\""), std::string::npos);
+  // RTF keeps the names; one it cannot keep (no letter or digit) is named in a warning
+  ASSERT_EQ(Convert(Temp("links.rtf") + " " + Temp("links-back.rtf"), "LSAN_OPTIONS=print_suppressions=0 ",
+                    Temp("links.log")),
+            0);
+  EXPECT_EQ(ReadFile(Temp("links.log")), "");
+  WriteFile(Temp("spaced.rtf"), "{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\*\\bkmkstart a b}{\\*\\bkmkend a b}x {\\field{\\*\\fldinst HYPERLINK \\\\l "
+                                "\"a b\"}{\\fldrslt y}}\\par}");
+  ASSERT_EQ(Convert(Temp("spaced.rtf") + " " + Temp("spaced-back.rtf"), "", Temp("spaced.log")), 0);
+  EXPECT_NE(ReadFile(Temp("spaced.log")).find("bookmark \"a b\" is written as bookmark \"a_b\", link to \"#a b\" is "
+                                              "written as link to \"#a_b\""),
+            std::string::npos)
+      << ReadFile(Temp("spaced.log"));
+  // a conversion that fails (its output's name is a folder's) leaves none of its pictures
+  std::filesystem::create_directories(folder / "folder.html");
+  EXPECT_EQ(Convert(Temp("links.rtf") + " " + (folder / "folder.html").string()), 2);
+  EXPECT_EQ(pictures(), (std::set<std::string>{"page_2.bmp", "page_7.bmp"}));
+}
+
 // Characters x the ways a text leaves through a .txt: each from a text file, all of them together also through
 // RFF and through RTF. The text read back is the text that went in; the file is Windows-1252 where that holds
 // the text and reads back as it ("Ã¼" would read as UTF-8), else UTF-8 with its mark.
@@ -246,6 +297,14 @@ TEST(RFConvert, RunsWithoutADisplay) {
     }
   }
   EXPECT_EQ(Convert(Temp("missing.txt") + " " + Temp("shown.txt"), noDisplay), 2);
+  // nothing but its own messages: not the toolkit's about a runtime folder it does not use
+  for (const char* runtime : {"env -u XDG_RUNTIME_DIR ", ""}) {
+    const std::string environment = std::string(runtime) + "LSAN_OPTIONS=print_suppressions=0 ";
+    for (const char* out : {".txt", ".html"}) {
+      ASSERT_EQ(Convert(Temp("nodisplay.rtf") + " " + Temp("quiet") + out, environment, Temp("quiet.log")), 0);
+      EXPECT_EQ(ReadFile(Temp("quiet.log")), "") << runtime << out;
+    }
+  }
 }
 
 }  // namespace

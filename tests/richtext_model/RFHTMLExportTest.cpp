@@ -16,6 +16,8 @@
 #include <libxml/HTMLparser.h>
 
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 
 namespace qz {
@@ -81,8 +83,8 @@ int ParseErrors(const AnsiString& html) {
 TEST_F(RFHTMLExport, FontTagFlavour) {
   const AnsiString html = Html(0);
   EXPECT_EQ(html,
-            "<html><head><title>T&amp;T &lt;1&gt;</title>\r\n"
-            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Windows-1252\">\r\n"
+            "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=Windows-1252\">\r\n"
+            "<title>T&amp;T &lt;1&gt;</title>\r\n"
             "</head>\r\n"
             "<body leftmargin=0 topmargin=0 rightmargin=0 bottommargin=0>\r\n"
             "<font size=2 color=\"#000000\" face=\"Arial\">\r\n"
@@ -99,7 +101,7 @@ TEST_F(RFHTMLExport, FontTagFlavour) {
 TEST_F(RFHTMLExport, XhtmlUtf8AndParts) {
   const AnsiString html = Html(rfsoXHTML | rfsoUTF8 | rfsoUseCheckpointsNames | rfsoPageBreaks);
   EXPECT_EQ(html.substr(0, 38), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-  EXPECT_NE(html.find("<a name=\"top\"></a>"), AnsiString::npos);
+  EXPECT_NE(html.find("<a id=\"top\"></a>"), AnsiString::npos);  // XHTML has no name
   EXPECT_NE(html.find("\xE2\x82\xAC\xD0\x96"), AnsiString::npos);  // the euro sign and Zhe as UTF-8
   EXPECT_NE(html.find("<hr noshade=\"noshade\" size=\"2\" title=\"&lt;rule&gt;\" style=\"color : #ff0000; "
                       "border-style: dotted\" />"),
@@ -182,6 +184,136 @@ TEST(RFHTMLEncoding, APeerReadsEveryCharacter) {
       EXPECT_NE(read.find(expected), std::string::npos) << "options " << options << " css " << css << ": " << read;
       EXPECT_EQ(FirstLinkAsRead(st.DataString()), "Gr\u00FC\u00DFe.html") << "options " << options << " css " << css;
     }
+}
+
+// A document whose hyperlinks go to the targets given by item.
+class TTargetsDocument : public TRFDocument {
+ public:
+  using TRFDocument::TRFDocument;
+  void GetItemHintForHTML(int, TCustomRFData*, int itemNo, int, AnsiString& target, AnsiString& extras) override {
+    target = Targets.at(itemNo);
+    extras.clear();
+  }
+  std::map<int, AnsiString> Targets;
+};
+
+// What libxml2 reads of a file: the title, the text of the body, the link targets and the anchors' names (id or
+// name); the charset declared before the title.
+struct TReadHTML {
+  std::string Title, Body;
+  std::set<std::string> Targets, Anchors;
+  int Errors = 0;
+};
+
+TReadHTML ReadHTML(const AnsiString& html) {
+  TReadHTML read;
+  xmlSetStructuredErrorFunc(&read.Errors, [](void* count, xmlErrorPtr error) {
+    if (error->level >= XML_ERR_ERROR) ++*static_cast<int*>(count);
+  });
+  htmlDocPtr doc = htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, nullptr, HTML_PARSE_NONET);
+  xmlSetStructuredErrorFunc(nullptr, nullptr);
+  if (!doc) return read;
+  auto text = [](xmlNodePtr node) {
+    xmlChar* content = xmlNodeGetContent(node);
+    std::string s(reinterpret_cast<const char*>(content));
+    xmlFree(content);
+    return s;
+  };
+  auto attribute = [](xmlNodePtr node, const char* name, std::set<std::string>& into) {
+    if (xmlChar* value = xmlGetProp(node, BAD_CAST name)) {
+      into.insert(reinterpret_cast<const char*>(value));
+      xmlFree(value);
+    }
+  };
+  std::function<void(xmlNodePtr)> walk = [&](xmlNodePtr node) {
+    for (; node; node = node->next) {
+      if (node->type != XML_ELEMENT_NODE) continue;
+      const std::string name = reinterpret_cast<const char*>(node->name);
+      if (name == "title") read.Title = text(node);
+      if (name == "body") {
+        read.Body = text(node);  // a space kept visible as a no-break space is a space
+        for (std::size_t at; (at = read.Body.find("\u00A0")) != std::string::npos;) read.Body.replace(at, 2, " ");
+      }
+      if (name == "a") {
+        attribute(node, "href", read.Targets);
+        attribute(node, "name", read.Anchors);
+        attribute(node, "id", read.Anchors);
+      }
+      walk(node->children);
+    }
+  };
+  walk(xmlDocGetRootElement(doc));
+  xmlFreeDoc(doc);
+  return read;
+}
+
+// Documents whose text style 0 is in each 8-bit code page, with text of other code pages and Unicode text,
+// bookmarks and links to them (names beyond Windows-1252 too) and an outside link: libxml2 reads the title, the
+// text, every link target and every anchor as the document holds them, in every flavour, in the encoding the
+// file declares before its title (the expected texts are Python's codecs' reading of the bytes).
+TEST(RFHTMLEncoding, EveryFlavourReadsAsTheDocumentHolds) {
+  RFRegisterItemClasses();
+  const struct {
+    Byte charset;
+    const char *bytes, *text, *declared;
+  } pages[] = {
+      {ANSI_CHARSET, "Gr\xFC\xDF" "e \x80", "Gr\u00FC\u00DFe \u20AC", "Windows-1252"},
+      {204, "\xC6\xE8\xE2", "\u0416\u0438\u0432", "Windows-1251"},
+      {161, "\xC1\xE2", "\u0391\u03B2", "Windows-1253"},
+      {OEM_CHARSET, "\x81\x84\x9C", "\u00FC\u00E4\u00A3", "ibm850"},
+      {77, "\x8A\x9A\xA5", "\u00E4\u00F6\u2022", "macintosh"},
+  };
+  for (const auto& page : pages) {
+    TRFStyle style(nullptr);
+    style.TextStyles()->GetItem(0)->Charset = page.charset;
+    const int western = style.TextStyles()->Count();
+    style.TextStyles()->Add()->Charset = ANSI_CHARSET;
+    style.TextStyles()->Add()->Charset = 204;  // Cyrillic
+    style.TextStyles()->Add()->Unicode = true;
+    TFontInfo* jump = style.TextStyles()->Add();
+    jump->Jump = true;
+    jump->Charset = ANSI_CHARSET;
+    const int jumpNo = style.TextStyles()->Count() - 1;
+    TTargetsDocument doc(&style);
+    doc.AddNamedCheckpoint("Ziel", false, {});
+    doc.AddRawText(page.bytes, 0, 0);
+    doc.AddRawText(" \xFC", western, -1);
+    doc.AddRawText(" \xC6", western + 1, -1);
+    doc.AddRawText(RFWideStringToRawUnicode(u" \u03A9\U0001F600"), western + 2, -1);
+    doc.AddNamedCheckpoint("Gr%D0%96e", false, {});
+    doc.AddRawText("x", 0, 0);
+    doc.AddNamedCheckpoint("Gr\xF6\xDF" "e", false, {});
+    doc.AddRawText("y", 0, 0);
+    for (const char* target : {"#Ziel", "#Gr%D0%96e", "#Gr\xF6\xDF" "e", "Gr\xFC\xDF" "e.html"}) {
+      doc.Targets[doc.ItemCount()] = target;
+      doc.AddRawText("link", jumpNo, doc.Targets.size() == 1 ? 0 : -1);
+    }
+    const std::string body = std::string(page.text) + " \u00FC \u0416 \u03A9\U0001F600";
+    const std::set<std::string> targets = {"#Ziel", "#Gr\u0416e", "#Gr\u00F6\u00DFe", "Gr\u00FC\u00DFe.html"};
+    const std::set<std::string> anchors = {"Ziel", "Gr\u0416e", "Gr\u00F6\u00DFe"};
+    for (TRFHTMLSaveOptions encoding : {TRFHTMLSaveOptions{0}, rfsoUTF8})
+      for (TRFHTMLSaveOptions xhtml : {TRFHTMLSaveOptions{0}, rfsoXHTML})
+        for (bool css : {false, true}) {
+          const TRFHTMLSaveOptions options = encoding | xhtml | rfsoUseCheckpointsNames;
+          SCOPED_TRACE(testing::Message() << page.declared << " options " << options << " css " << css);
+          TStringStream st;
+          TColor current = clNone;
+          const AnsiString title = "Gr\xF6\xDF" "e & \x80";
+          if (css) ASSERT_TRUE(doc.SaveHTMLToStreamEx(&st, "", title, "", "", "", "", options, clNone, current, 0, 0, 0, 0));
+          else ASSERT_TRUE(doc.SaveHTMLToStream(&st, "", title, options, clNone, 0, 0, 0, 0));
+          const AnsiString html = st.DataString();
+          const AnsiString declared = encoding ? "UTF-8" : page.declared;
+          const std::size_t declaration = html.find("charset=" + declared + "\"");
+          ASSERT_NE(declaration, AnsiString::npos) << html;
+          EXPECT_LT(declaration, html.find("<title>"));
+          const TReadHTML read = ReadHTML(html);
+          EXPECT_EQ(read.Errors, 0) << html;
+          EXPECT_EQ(read.Title, "Gr\u00F6\u00DFe & \u20AC");
+          EXPECT_NE(read.Body.find(body), std::string::npos) << read.Body;
+          EXPECT_EQ(read.Targets, targets);
+          EXPECT_EQ(read.Anchors, anchors);
+        }
+  }
 }
 
 AnsiString CssHtml(TRFDocument& doc, TRFHTMLSaveOptions options, TColor color = clNone, TColor* current = nullptr) {

@@ -62,12 +62,19 @@ TEST(RFTextRoutines, HtmlAndCss) {
   EXPECT_THROW(RFSymbolRawUnicodeToHtml("abc"), ERichFlowError);
   EXPECT_EQ(RFCharsetToHtmlCharset(204), "Windows-1251");
   EXPECT_EQ(RFCharsetToHtmlCharset(1), "");
+  EXPECT_EQ(RFCharsetToHtmlCharset(255), "ibm850");
+  EXPECT_EQ(RFCharsetToHtmlCharset(77), "macintosh");
+  EXPECT_EQ(RFCSSEscapedText("Sch\xF6n \x80"), "Sch\\0000f6n \\0020ac");
   EXPECT_EQ(RFDecodePercentEscapes("a%41", false), "aA");
   EXPECT_EQ(RFDecodePercentEscapes("a%0D", false), "a%0D");
   EXPECT_EQ(RFDecodePercentEscapes("a%0d", true), "a\r");
   // the UTF-8 escapes of a character Windows-1252 lacks stay; those of one it has, and lone bytes, are bytes
   EXPECT_EQ(RFDecodePercentEscapes("%D0%96%F0%9F%98%80%E4%C3%A4%D0", false), "%D0%96%F0%9F%98%80\xE4\xC3\xA4\xD0");
   EXPECT_EQ(RFPercentEscapedText(u"\u00FC\u0416\U0001F600?"), "\xFC%D0%96%F0%9F%98%80?");
+  // and back: the escapes of one character Windows-1252 lacks are that character, any other escape stays
+  for (const std::u16string text : {u"\u00FC\u0416\U0001F600?", u"%41%C3%A4%D0 \u20AC\u540D"})
+    EXPECT_EQ(RFPercentEscapedToWide(RFPercentEscapedText(text)), text);
+  EXPECT_EQ(RFPercentEscapedToWide("%D0%96%C3%A4%D0"), u"\u0416%C3%A4%D0");
   EXPECT_FALSE(RFLooksLikeUrl("www."));
   EXPECT_TRUE(RFLooksLikeUrl("WWW.X"));
   EXPECT_TRUE(RFLooksLikeEmail("a@b.c"));
@@ -115,7 +122,9 @@ TEST(RFTextRoutines, Rtf) {
   AnsiString code;
   RFWideStringToRTF(u"\t{\u00E4", 1252, true, code, false, false);
   EXPECT_EQ(code, "\\'09{\\u228 ");
-  EXPECT_EQ(RFMakeRTFIdentifier("a b-\xE4" "1"), "a_b_\xE4" "1");
+  // letters and digits of every script stay, a pair beyond the BMP too; everything else becomes "_"
+  EXPECT_EQ(RFMakeRTFIdentifier(u"a b-\u00E4\u0416\u540D\u0661\U00020000\U0001F600.1"),
+            u"a_b_\u00E4\u0416\u540D\u0661\U00020000__1");
   struct Case {
     std::u16string text;
     unsigned cp;

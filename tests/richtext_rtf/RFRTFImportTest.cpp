@@ -276,6 +276,10 @@ TEST_F(RFRTFImport, TargetsAndBookmarkNamesKeepTheirCharacters) {
       {"{\\rtf1{\\fonttbl{\\f1\\fcharset161 Arial Greek;}}{\\field{\\*\\fldinst \\f1 HYPERLINK \"http://x.org/\\'d9%E4\"}"
        "{\\fldrslt link}}}",
        "http://x.org/%CE%A9\xE4"},
+      // runs of several code pages in one instruction: a pair cut by a group, a font change, a \\u between runs
+      {"{\\rtf1{\\fonttbl{\\f1\\fcharset204 Arial Cyr;}{\\f2\\fcharset0 Arial;}{\\f3\\fcharset128 Mincho;}}{\\field{\\*\\fldinst "
+       "\\f3 HYPERLINK \"http://x.org/\\'82{\\'a0}\\f1\\'c6\\'c6\\u937?\\'c6\\f2\\'c6\\'fc\"}{\\fldrslt link}}}",
+       "http://x.org/%E3%81%82%D0%96%D0%96%CE%A9%D0%96\xC6\xFC"},
   };
   for (const auto& c : cases) {
     Reset();

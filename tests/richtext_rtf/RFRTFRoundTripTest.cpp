@@ -129,5 +129,49 @@ TEST_F(RFRTFRoundTrip, RandomDocumentsReadBack) {
   EXPECT_GT(links, 50);
 }
 
+// Bookmarks and the links to them keep their names through RTF, letters of any script too, whatever the font
+// of the run they stand in; a character that is no letter or digit becomes "_" in both.
+TEST_F(RFRTFRoundTrip, BookmarkNamesKeepTheirLetters) {
+  TFontInfo* cyrillic = style_.TextStyles()->Add();
+  cyrillic->Charset = 204;
+  cyrillic->Jump = true;
+  const int linkStyle = style_.TextStyles()->Count() - 1;
+  const struct {
+    const char *name, *read, *rtf;
+  } names[] = {
+      {"Gr%D0%96e", "Gr%D0%96e", "Gr\\u1046 e"},
+      {"Gr\xF6\xDF" "e", "Gr\xF6\xDF" "e", "Gr\\u246 \\u223 e"},
+      {"%E5%90%8D%E5%89%8D", "%E5%90%8D%E5%89%8D", "\\u21517 \\u21069 "},
+      {"a b-1", "a_b_1", "a_b_1"},
+  };
+  for (const auto& n : names) {
+    doc_.AddNamedCheckpoint(n.name, false, {});
+    doc_.AddRawText("x", linkStyle, 0);
+    auto* link = CreateRichFlowItem(linkStyle, &doc_);
+    link->ParaNo = -1;
+    link->Tag.Text = AnsiString("#") + n.name;
+    doc_.AddItem("link", link);
+  }
+  TMemoryStream rtf;
+  ASSERT_TRUE(doc_.SaveRTFToStream(&rtf, clNone));
+  const std::string bytes(static_cast<const char*>(rtf.Memory()), static_cast<std::size_t>(rtf.Size()));
+  Reset();
+  int index = 0;
+  ASSERT_EQ(Read(bytes, index), rtf_err_OK);
+  std::vector<std::string> marks, targets;
+  for (int i = 0; i < doc_.ItemCount(); ++i) {
+    if (const TRFCPInfo* cp = doc_.GetItemCheckpoint(i)) marks.push_back(cp->Name);
+    if (doc_.GetItem(i)->Tag.Text) targets.push_back(*doc_.GetItem(i)->Tag.Text);
+  }
+  std::vector<std::string> expectedMarks, expectedTargets;
+  for (const auto& n : names) {
+    EXPECT_NE(bytes.find(std::string("{\\*\\bkmkstart ") + n.rtf + "}"), std::string::npos) << n.rtf << "\n" << bytes;
+    expectedMarks.push_back(n.read);
+    expectedTargets.push_back(std::string("#") + n.read);
+  }
+  EXPECT_EQ(marks, expectedMarks);
+  EXPECT_EQ(targets, expectedTargets);
+}
+
 }  // namespace
 }  // namespace qz

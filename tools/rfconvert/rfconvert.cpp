@@ -1,11 +1,12 @@
 // rfconvert IN OUT: converts a rich text document by the files' extensions. In: ".rff" (text or binary
 // form), ".rtf" (styles added as needed, hyperlinks kept) or ".txt" (UTF-8 with its mark, or valid UTF-8 with
 // a byte above 127, in a Unicode style added when the plain style cannot hold it; else Windows-1252). Out:
-// ".rff" (text form; "--binary" before the names for the binary form), ".htm"/".html" (UTF-8), ".rtf" or ".txt"
-// (Windows-1252 where it holds the text, else UTF-8 with its mark). Needs no display.
-// A damaged part left out of the input is named on stderr. The output replaces an earlier file of its name only
-// once it is written whole and reads back as an input with the same text; otherwise the earlier file stays as it
-// was. Exit codes: 0 done, 1 the input could not be read, 2 usage, formats or files (the output not written, with
+// ".rff" (text form; "--binary" before the names for the binary form), ".htm"/".html" (UTF-8, a bookmark as an
+// anchor of its name, the pictures beside it as NAME_n.bmp/.jpg, which replace those of the file it replaces), ".rtf"
+// or ".txt" (Windows-1252 where it holds the text, else UTF-8 with its mark). Needs no display.
+// A damaged part left out of the input, and a bookmark name or link target the output changes, is named on
+// stderr. The output replaces an earlier file of its name only once it is written whole and reads back as an
+// input with the same text; otherwise the earlier file stays as it was. Exit codes: 0 done, 1 the input could not be read, 2 usage, formats or files (the output not written, with
 // the file's name and the reason).
 #include "richtext/model/RFFFormat.h"
 #include "richtext/model/RFHTMLExport.h"
@@ -32,6 +33,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <utility>
+#include <vector>
 #include <string_view>
 
 namespace {
@@ -87,13 +91,59 @@ bool Read(TRFDocument& doc, TFormat format, TMemoryStream& input, const AnsiStri
   return false;
 }
 
-// HTML is UTF-8 and says so; its pictures go next to it, named after it.
+// The pictures of an HTML file go next to it, named after it: NAME_1.bmp, NAME_2.jpg ...
+AnsiString PicturePrefix(const AnsiString& html) { return ChangeFileExt(ExtractFileName(html), "") + "_"; }
+
+bool IsPictureName(std::string_view name, std::string_view prefix) {
+  if (name.substr(0, prefix.size()) != prefix) return false;
+  std::string_view rest = name.substr(prefix.size());
+  const std::size_t digits = rest.find_first_not_of("0123456789");
+  if (digits == 0 || digits == std::string_view::npos) return false;
+  rest = rest.substr(digits);
+  return rest == ".bmp" || rest == ".jpg";
+}
+
+// The picture files beside the HTML file now.
+std::set<AnsiString> PictureFiles(const AnsiString& html) {
+  std::set<AnsiString> names;
+  const AnsiString prefix = PicturePrefix(html);
+  TSearchRec rec;
+  for (Integer e = FindFirst(ExtractFilePath(html) + prefix + "*", faAnyFile & ~faDirectory, rec); e == 0; e = FindNext(rec))
+    if (IsPictureName(rec.Name, prefix)) names.insert(rec.Name);
+  FindClose(rec);
+  return names;
+}
+
+// Of those, the pictures the HTML file there now shows: an earlier conversion's.
+std::set<AnsiString> PicturesShown(const AnsiString& html, const std::set<AnsiString>& pictures) {
+  std::set<AnsiString> shown;
+  if (!FileExists(html)) return shown;
+  TMemoryStream earlier;
+  try {
+    earlier.LoadFromFile(html);
+  } catch (const Exception&) {
+    return shown;
+  }
+  const std::string_view text(static_cast<const char*>(earlier.Memory()), static_cast<std::size_t>(earlier.Size()));
+  for (const AnsiString& name : pictures)
+    for (const std::string& form : {AnsiToUtf8(name), AnsiToUtf8(RFEscapeHTMLAttribute(name, true))})
+      if (text.find(form) != std::string_view::npos) shown.insert(name);
+  return shown;
+}
+
+void DeletePictures(const AnsiString& html, const std::set<AnsiString>& names) {
+  for (const AnsiString& name : names)
+    if (!DeleteFile(ExtractFilePath(html) + name))
+      std::fprintf(stderr, "rfconvert: %s\n", TerminalText(Format("%s: could not be removed", {ExtractFilePath(html) + name})).c_str());
+}
+
+// HTML is UTF-8 and says so; a bookmark is an anchor of its name.
 bool Write(TRFDocument& doc, TFormat format, TStream* output, const AnsiString& out, const AnsiString& title) {
   switch (format) {
     case fmtText: return doc.SaveTextFileToStream(output, 80);
     case fmtHTML:
-      return doc.SaveHTMLToStream(output, ExtractFilePath(out), title, rfsoUTF8, clNone, 0, 0, 0, 0,
-                                  ChangeFileExt(ExtractFileName(out), "") + "_");
+      return doc.SaveHTMLToStream(output, ExtractFilePath(out), title, rfsoUTF8 | rfsoUseCheckpointsNames, clNone, 0,
+                                  0, 0, 0, PicturePrefix(out));
     case fmtRTF: return doc.SaveRTFToStream(output, clNone);
     default: return doc.SaveRFFToStream(output, nullptr);
   }
@@ -116,10 +166,38 @@ WideString TextToKeep(TRFDocument& doc, TFormat format) {
   return format == fmtRTF ? RFItemsText(doc) : doc.GetPlainText(80);
 }
 
+// The bookmarks (with their names) and the links (with their targets), in order.
+std::vector<std::pair<const char*, AnsiString>> NamesAndTargets(TRFDocument& doc) {
+  std::vector<std::pair<const char*, AnsiString>> names;
+  for (int i = 0; i < doc.ItemCount(); ++i) {
+    const TCustomRFItemInfo* item = doc.GetItem(i);
+    if (item->Checkpoint) names.emplace_back("bookmark", item->Checkpoint->Name);
+    if (item->Tag.Text && item->QueryBoolInContext(2, doc.GetRFStyle())) names.emplace_back("link to", *item->Tag.Text);
+  }
+  return names;
+}
+
+// What the written file changes of the names and targets (RTF names a bookmark by letters, digits and "_"; one
+// without a name gets one), as a warning; empty when it keeps them.
+AnsiString ChangedNames(TRFDocument& written, TRFDocument& read) {
+  const auto before = NamesAndTargets(written), after = NamesAndTargets(read);
+  AnsiString changes;
+  for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
+    const auto& [kind, name] = before[i];
+    if (kind == after[i].first && (name == after[i].second || (name.empty() && *kind == 'b'))) continue;
+    changes += Format("%s%s \"%s\" is written as %s \"%s\"",
+                      {AnsiString(changes.empty() ? "" : ", "), AnsiString(kind), name, AnsiString(after[i].first),
+                       after[i].second});
+  }
+  if (before.size() != after.size()) changes += AnsiString(changes.empty() ? "" : ", ") + "bookmarks or links are lost";
+  return changes;
+}
+
 // Whether the written file reads back as an input would (HTML is not read), with the document's text; false
-// with the reader's message. basePath is the folder of the file the output becomes.
+// with the reader's message. basePath is the folder of the file the output becomes. What it changes of the
+// names and targets goes into changed.
 bool ReadsBack(TRFDocument& written, TFormat format, const AnsiString& file, const AnsiString& basePath,
-               AnsiString& message) {
+               AnsiString& message, AnsiString& changed) {
   if (format == fmtHTML) return true;
   TRFStyle style(nullptr);
   TRFDocument doc(&style);
@@ -131,7 +209,10 @@ bool ReadsBack(TRFDocument& written, TFormat format, const AnsiString& file, con
     message = "it does not read back: " + message;
     return false;
   }
-  if (TextToKeep(doc, format) == TextToKeep(written, format)) return true;
+  if (TextToKeep(doc, format) == TextToKeep(written, format)) {
+    if (format != fmtText) changed = ChangedNames(written, doc);
+    return true;
+  }
   message = "it does not read back: the text differs";
   return false;
 }
@@ -167,17 +248,33 @@ int Run(int argc, char** argv) {
   AnsiString message, warning;
   if (!Read(doc, inFormat, input, ExtractFilePath(in), message, warning)) return Fail(1, Format("%s: %s", {in, message}));
   if (!warning.empty()) std::fprintf(stderr, "rfconvert: %s\n", TerminalText(Format("%s: %s", {in, warning})).c_str());
+  // An HTML file replaces the pictures of the one before it; a failed conversion leaves none of its own.
+  const std::set<AnsiString> before = outFormat == fmtHTML ? PictureFiles(out) : std::set<AnsiString>();
+  const std::set<AnsiString> earlier = PicturesShown(out, before);
+  auto written = [&] {
+    std::set<AnsiString> added;
+    if (outFormat != fmtHTML) return added;
+    for (const AnsiString& name : PictureFiles(out))
+      if (!before.count(name)) added.insert(name);
+    return added;
+  };
+  AnsiString changed;
   try {
     TMemoryStream output;
-    if (!Write(doc, outFormat, &output, out, ChangeFileExt(ExtractFileName(in), "")))
+    if (!Write(doc, outFormat, &output, out, ChangeFileExt(ExtractFileName(in), ""))) {
+      DeletePictures(out, written());
       return Fail(2, Format("%s: writing failed", {out}));
+    }
     SaveFileReplacing(out, std::string_view(static_cast<const char*>(output.Memory()), static_cast<std::size_t>(output.Size())),
-                      [&](const AnsiString& written, AnsiString& reason) {
-                        return ReadsBack(doc, outFormat, written, ExtractFilePath(out), reason);
+                      [&](const AnsiString& file, AnsiString& reason) {
+                        return ReadsBack(doc, outFormat, file, ExtractFilePath(out), reason, changed);
                       });
   } catch (const Exception& e) {
+    DeletePictures(out, written());
     return Fail(2, Format("%s: %s", {out, e.Message()}));
   }
+  DeletePictures(out, earlier);
+  if (!changed.empty()) std::fprintf(stderr, "rfconvert: %s\n", TerminalText(Format("%s: %s", {out, changed})).c_str());
   return 0;
 }
 

@@ -584,6 +584,7 @@ void TRFRTFReader::Clear() {
   unicodeSkip_ = 1;
   skipCount_ = binaryCount_ = 0;
   binarySkipped_ = false;
+  nameBytes_.clear();
   nameLead_ = 0;
   nameHigh_ = 0;
   depth_ = 0;
@@ -813,6 +814,7 @@ TRFRTFErrorCode TRFRTFReader::DoSpecial(Byte index) {
 
 TRFRTFErrorCode TRFRTFReader::OpenGroup() {
   if (stateStack_.size() >= static_cast<std::size_t>(RFRTFMaxGroupDepth)) return rtf_err_StateNotCreated;
+  FlushNameBytes();
   auto saved = std::make_unique<TRFRTFReaderState>();
   saved->Assign(*state_);
   stateStack_.push_back(std::move(saved));
@@ -828,6 +830,7 @@ TRFRTFErrorCode TRFRTFReader::OpenGroup() {
 
 TRFRTFErrorCode TRFRTFReader::CloseGroup() {
   if (stateStack_.empty()) return rtf_err_UnbalancedClose;
+  FlushNameBytes();
   if (stateStack_.size() == 1) {
     UpdateMarker();
     if (OnEndParsing) OnEndParsing(this);
@@ -880,6 +883,7 @@ TRFRTFErrorCode TRFRTFReader::DoDestination(Byte code, Integer param) {
   TRFRTFReaderState& s = *state_;
   if (s.Destination == rtf_dest_Skip) return rtf_err_OK;
   if (s.Destination == rtf_dest_UnicodePair && code != 36) return rtf_err_OK;
+  FlushNameBytes();
   TRFRTFDestination& d = s.Destination;
   switch (code) {
     case 0: break;
@@ -919,6 +923,7 @@ TRFRTFErrorCode TRFRTFReader::DoDestination(Byte code, Integer param) {
     case 11:
       if (TRFRTFErrorCode e = FlushPending(true, true)) return e;
       s.BookmarkName.clear();
+      nameBytes_.clear();
       nameLead_ = 0;
       nameHigh_ = 0;
       d = rtf_dest_BookmarkStart;
@@ -930,6 +935,7 @@ TRFRTFErrorCode TRFRTFReader::DoDestination(Byte code, Integer param) {
     case 13:
       if (d != rtf_dest_Field) break;
       s.FieldInstruction.clear();
+      nameBytes_.clear();
       nameLead_ = 0;
       nameHigh_ = 0;
       s.SkipFieldResult = s.FieldPictureDone = false;
@@ -1133,8 +1139,8 @@ TRFRTFErrorCode TRFRTFReader::RouteChar(Byte ch) {
         if (hexExpectHigh_) curObject_->ObjDataStream.WriteBuffer(&hexNibble_, 1);
       }
       break;
-    case rtf_dest_BookmarkStart: AddNameByte(s.BookmarkName, ch); break;
-    case rtf_dest_FieldInstruction: AddNameByte(s.FieldInstruction, ch); break;
+    case rtf_dest_BookmarkStart:
+    case rtf_dest_FieldInstruction: AddNameByte(ch); break;
     case rtf_dest_PNTextAfter:
       if (curPNMarker_) curPNMarker_->SuffixText += static_cast<char>(ch);
       break;
@@ -1730,8 +1736,8 @@ TRFRTFErrorCode TRFRTFReader::DoUnicode(Integer param) {
     case rtf_dest_BookmarkStart:
     case rtf_dest_FieldInstruction:
       skipCount_ = unicodeSkip_;
-      AddNameText(state_->Destination == rtf_dest_BookmarkStart ? state_->BookmarkName : state_->FieldInstruction,
-                  WideString(1, ch));
+      FlushNameBytes();
+      AddNameText(LiveName(), WideString(1, ch));
       return rtf_err_OK;
     case rtf_dest_StyleSheetEntry:
     case rtf_dest_ColorTable:
@@ -1751,18 +1757,32 @@ TRFRTFErrorCode TRFRTFReader::DoUnicode(Integer param) {
   }
 }
 
-// A byte of a field instruction or a bookmark name is a character of the run's code page (a lead byte waits for
-// its pair).
-void TRFRTFReader::AddNameByte(AnsiString& name, Byte ch) {
+// A byte of a field instruction or a bookmark name is a character of the run's code page; the bytes of a run
+// are converted together (FlushNameBytes), at the run's end.
+void TRFRTFReader::AddNameByte(Byte ch) {
   const unsigned codePage = RunCodePage();
-  if (!nameLead_ && IsDBCSLeadByteEx(codePage, ch)) {
-    nameLead_ = ch;
-    return;
+  if (codePage != nameCodePage_) {
+    FlushNameBytes();
+    nameCodePage_ = codePage;
   }
-  std::string bytes;
-  if (nameLead_) bytes += static_cast<char>(std::exchange(nameLead_, 0));
-  bytes += static_cast<char>(ch);
-  AddNameText(name, RFRawUnicodeToWideString(RFAnsiToRawUnicode(codePage, bytes)));
+  nameBytes_ += static_cast<char>(ch);
+  nameLead_ = !nameLead_ && IsDBCSLeadByteEx(codePage, ch) ? ch : 0;
+}
+
+AnsiString& TRFRTFReader::LiveName() {
+  return state_->Destination == rtf_dest_BookmarkStart ? state_->BookmarkName : state_->FieldInstruction;
+}
+
+// The bytes of the run so far into the live name or instruction; a last lead byte waits for its pair.
+void TRFRTFReader::FlushNameBytes() {
+  if (nameBytes_.size() <= (nameLead_ ? 1u : 0u)) return;
+  std::string bytes = std::move(nameBytes_);
+  nameBytes_.clear();
+  if (nameLead_) {
+    nameBytes_ += bytes.back();
+    bytes.pop_back();
+  }
+  AddNameText(LiveName(), RFRawUnicodeToWideString(RFAnsiToRawUnicode(nameCodePage_, bytes)));
 }
 
 // Names and instructions are system text: a character Windows-1252 lacks goes in as the percent escapes of its

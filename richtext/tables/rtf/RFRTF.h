@@ -286,7 +286,9 @@ class TRFRTFReader : public TComponent {
   TRFRTFErrorCode FlushPending(bool syncTables, bool closeTables);
   void AddUnicode(char16_t ch);
   TRFRTFErrorCode DoUnicode(Integer param);
-  void AddNameByte(AnsiString& name, Byte ch);
+  void AddNameByte(Byte ch);
+  void FlushNameBytes();
+  AnsiString& LiveName();
   void AddNameText(AnsiString& name, WideString text);
   AnsiString WideToCodePage(const WideString& text) const;
   WideString CodePageToWide(std::string_view text) const;
@@ -338,6 +340,8 @@ class TRFRTFReader : public TComponent {
   Cardinal codePage_ = 0;
   Integer unicodeSkip_ = 1, skipCount_ = 0, binaryCount_ = 0, lastParam_ = 0;
   bool binarySkipped_ = false;  // the binary data being read is a skipped substitute
+  std::string nameBytes_;       // bytes of a name or instruction not converted yet, of one code page
+  unsigned nameCodePage_ = 0;   // their code page
   Byte nameLead_ = 0;           // a lead byte of a name or instruction, waiting for its pair
   char16_t nameHigh_ = 0;       // a high surrogate of a name or instruction, waiting for its low one
   Byte hexNibble_ = 0;
