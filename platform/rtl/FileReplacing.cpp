@@ -161,14 +161,14 @@ bool WriteInPlace(const std::string& sysTarget, std::string_view content, const 
   return ok;
 }
 
-// A regular file or a new one: written beside it and renamed over it, or written in place where the folder
-// takes no new file.
+// A regular file or a new one: written beside it and renamed over it; folderRefuses when the folder takes no
+// new file beside an existing one.
 bool ReplaceBeside(const std::string& sysTarget, const struct stat* old, std::string_view content,
-                   const TReadBackCheck& readBack, TFailure& failure) {
+                   const TReadBackCheck& readBack, TFailure& failure, bool& folderRefuses) {
   std::string tempName;
   const int fd = CreateTemporary(sysTarget, tempName);
   if (fd < 0) {
-    if (old && (errno == EACCES || errno == EPERM)) return WriteInPlace(sysTarget, content, readBack, failure);
+    folderRefuses = old && (errno == EACCES || errno == EPERM);
     return failure.FromErrno();
   }
   const bool ok = WriteTemporary(fd, content, old, failure) && ReadsBack(readBack, tempName, failure) &&
@@ -189,9 +189,10 @@ bool Replace(std::string_view fileName, std::string_view content, const TReadBac
   // Held until the new file is in place: a handle that denies writing keeps the file as it is.
   const Integer guard = exists ? FileOpen(target, fmOpenWrite | fmShareDenyNone) : INVALID_FILE_HANDLE;
   if (exists && guard == INVALID_FILE_HANDLE) return failure.Set(GetLastError());
-  const bool ok = ReplaceBeside(sysTarget, exists ? &old : nullptr, content, readBack, failure);
-  FileClose(guard);
-  return ok;
+  bool folderRefuses = false;
+  const bool ok = ReplaceBeside(sysTarget, exists ? &old : nullptr, content, readBack, failure, folderRefuses);
+  FileClose(guard);  // the read-back of a file written in place opens it as any reader does
+  return folderRefuses ? WriteInPlace(sysTarget, content, readBack, failure) : ok;
 }
 
 }  // namespace

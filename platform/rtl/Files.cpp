@@ -177,6 +177,7 @@ bool RenameFile(std::string_view oldName, std::string_view newName) {
   return std::rename(from.c_str(), to.c_str()) == 0 ? Ok() : Fail();
 }
 
+// The target is replaced through SaveFileReplacing: a copy that cannot finish leaves it as it was.
 bool CopyFile(std::string_view source, std::string_view target, bool failIfExists) {
   const int in = open(Os(source).c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return Fail();

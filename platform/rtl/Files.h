@@ -44,7 +44,6 @@ bool CreateDir(std::string_view dir);
 bool RemoveDir(std::string_view dir);
 bool DeleteFile(std::string_view name);
 bool RenameFile(std::string_view oldName, std::string_view newName);  // atomic; fails when the target exists
-// The target is replaced through SaveFileReplacing: a copy that cannot finish leaves it as it was.
 bool CopyFile(std::string_view source, std::string_view target, bool failIfExists);
 
 AnsiString ExtractFilePath(std::string_view name);   // with the trailing delimiter

@@ -29,7 +29,7 @@ inline const char* FailureName(TSaveFailure failure) {
     case TSaveFailure::DiskFull: return "disk full";
     case TSaveFailure::KilledInWrite: return "killed in the write";
     case TSaveFailure::FolderRefuses: return "folder refuses";
-    default: return "folder refuses, disk full";
+    default: return "folder refuses and disk full";
   }
 }
 
