@@ -4,6 +4,7 @@
 #include "platform/rtl/FileIO.h"
 #include "platform/rtl/FileReplacing.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/LastError.h"
 #include "tests/support/SaveFailures.h"
 
 #include <gtest/gtest.h>
@@ -210,6 +211,25 @@ TEST(FileReplacingGuards, RefusesWhatMayNotBeWrittenAndKeepsPermissions) {
   EXPECT_FALSE(readOnly.Saved);
   EXPECT_EQ(Content(file), "two");
   EXPECT_EQ(test::FolderNames(folder), std::vector<std::string>{"a.txt"});
+}
+
+// CopyFile (the in-memory table's backup copy) replaces its target through the routine: with no space left the
+// earlier target stays whole and no temporary file is left; with space the copy is whole.
+TEST(FileReplacingGuards, CopyFileKeepsTheEarlierTargetWhenItCannotFinish) {
+  const std::string folder = test::NewFolder(::testing::TempDir()), source = folder + "neu.dat", target = folder + "alt.bak";
+  Put(source, NewContent());
+  Put(target, Earlier);
+  const test::TSaveOutcome full = test::SaveInChild(TSaveFailure::DiskFull, folder, [&] {
+    if (!CopyFile(source, target, false)) throw EFCreateError(SysErrorMessage(GetLastError()));
+  });
+  EXPECT_FALSE(full.Saved);
+  EXPECT_NE(full.Message.find(Utf8ToAnsi("nicht genügend Speicherplatz")), std::string::npos) << full.Message;
+  EXPECT_EQ(Content(target), Earlier);
+  std::vector<std::string> names = test::FolderNames(folder);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"alt.bak", "neu.dat"}));
+  ASSERT_TRUE(CopyFile(source, target, false));
+  EXPECT_EQ(Content(target), NewContent());
 }
 
 }  // namespace
