@@ -6,6 +6,7 @@
 #include "platform/os/Process.h"
 #include "platform/os/Shell.h"
 #include "platform/rtl/Cp1252.h"
+#include "platform/rtl/FileReplacing.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/LastError.h"
@@ -20,6 +21,24 @@
 namespace qz {
 
 namespace {
+
+// A read-only file made writable for as long as the object lives, read-only again afterwards.
+class TReadOnlyLifted {
+ public:
+  explicit TReadOnlyLifted(const AnsiString& fileName) : fileName_(fileName), attributes_(FileGetAttr(fileName)) {
+    if (Lifted()) FileSetAttr(fileName_, attributes_ & ~faReadOnly);
+  }
+  ~TReadOnlyLifted() {
+    if (Lifted()) FileSetAttr(fileName_, attributes_);
+  }
+  TReadOnlyLifted(const TReadOnlyLifted&) = delete;
+  TReadOnlyLifted& operator=(const TReadOnlyLifted&) = delete;
+
+ private:
+  bool Lifted() const { return attributes_ != -1 && (attributes_ & faReadOnly) != 0; }
+  AnsiString fileName_;
+  Integer attributes_;
+};
 
 bool ExistsByFind(std::string_view name) {
   TSearchRec rec;
@@ -118,13 +137,13 @@ void TBetterFileStream::RestoreAttributes() {
 // ---- Retrying whole-file operations --------------------------------------------------------------
 
 void SaveStringsWithRetry(TStrings& list, const AnsiString& fileName) {
+  const AnsiString text = list.Text();
   WithRetry(
       SaveRetryAttempts,
       [&](int) {
         EnsureFileFolder(fileName);
-        TBetterFileStream stream(fileName, true, TBetterFileStream::bfCreateAlways);
-        AnsiString text = list.Text();
-        stream.WriteBuffer(text.data(), static_cast<Integer>(text.size()));
+        const TReadOnlyLifted writable(fileName);
+        SaveFileReplacing(fileName, text);
       },
       [](int) { return SaveRetryPause; });
 }
@@ -155,22 +174,15 @@ void SaveResourceWithRetry(TStream& resource, const AnsiString& fileName, AnsiSt
 
 bool CopyFileWithRetry(const AnsiString& source, const AnsiString& target) {
   CreateFolderTree(ExtractFileDir(target));
-  TFileStream input(source, fmOpenRead | fmShareDenyNone);
-  const Int64 size = input.Size();
-  std::vector<char> buffer(static_cast<std::size_t>(std::min<Int64>(size, 61440)));
+  TMemoryStream input;
+  {
+    TFileStream file(source, fmOpenRead | fmShareDenyNone);
+    input.CopyFrom(&file, 0);
+  }
+  const std::string_view content(static_cast<const char*>(input.Memory()), static_cast<std::size_t>(input.Size()));
   try {
     WithRetry(
-        CopyRetryAttempts,
-        [&](int) {
-          TFileStream output(target, fmCreate);
-          input.SetPosition(0);
-          for (Int64 done = 0; done < size;) {
-            Integer n = static_cast<Integer>(std::min<Int64>(size - done, 61440));
-            input.ReadBuffer(buffer.data(), n);
-            output.WriteBuffer(buffer.data(), n);
-            done += n;
-          }
-        },
+        CopyRetryAttempts, [&](int) { SaveFileReplacing(target, content); },
         [](int attempt) { return CopyRetryPauseStep * static_cast<DWORD>(attempt); }, true);
   } catch (const Exception&) {
     return false;

@@ -1033,9 +1033,7 @@ void TmtCustomMemTable::SavePersistent() {
   }
   if (persistentBackup_ && FileExists(persistentFile_)) {
     AnsiString ext = persistentBackupExt_.starts_with(".") ? persistentBackupExt_ : "." + persistentBackupExt_;
-    AnsiString backup = ChangeFileExt(persistentFile_, ext);
-    DeleteFile(backup);
-    CopyFile(persistentFile_, backup, false);
+    CopyFile(persistentFile_, ChangeFileExt(persistentFile_, ext), false);
   }
   // The new file takes the old one's place in one step: a failure leaves the old file.
   std::error_code error;

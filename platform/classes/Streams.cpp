@@ -131,7 +131,11 @@ TMemoryStream::~TMemoryStream() { Clear(); }
 
 void* TMemoryStream::Realloc(Int64& newCapacity) {
   constexpr Int64 MemoryDelta = 0x2000;
-  if (newCapacity > 0 && newCapacity != Size()) newCapacity = (newCapacity + (MemoryDelta - 1)) & ~(MemoryDelta - 1);
+  if (newCapacity > 0 && newCapacity != Size()) {
+    // Growth by at least half again: a stream written in small pieces is copied a few times, not at every 8 KiB.
+    if (newCapacity > capacity_) newCapacity = std::max(newCapacity, capacity_ + capacity_ / 2);
+    newCapacity = (newCapacity + (MemoryDelta - 1)) & ~(MemoryDelta - 1);
+  }
   void* block = Memory();
   if (newCapacity == capacity_) return block;
   if (newCapacity == 0) {

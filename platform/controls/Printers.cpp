@@ -178,7 +178,13 @@ void TPrinter::EndDoc() {
   CheckPrinting(true);
   Canvas()->Refresh();
   EndPage(docDC_);
-  const bool written = ::qz::EndDoc(docDC_) > 0;
+  bool written = false;
+  try {
+    written = ::qz::EndDoc(docDC_) > 0;
+  } catch (...) {  // the file cannot be written: the message names it
+    FinishDocument();
+    throw;
+  }
   FinishDocument();
   if (!written) throw EPrinter(Format(SEndDocFailed, {Title}));
   if (!IsQueue()) return;

@@ -1,5 +1,5 @@
-// The printer object: documents drawn on its canvas become PDF files, written to a file for the printer
-// "PDF" or handed to a print queue with "lp".
+// The printer object: documents drawn on its canvas become PDF files, replacing a file for the printer "PDF"
+// once whole (EndDoc raises EFCreateError when it cannot) or handed to a print queue with "lp".
 #pragma once
 
 #include "platform/classes/Properties.h"

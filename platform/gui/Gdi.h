@@ -49,8 +49,8 @@ HDC CreateDCA(const char* driver, const char* device, const char* port, const DE
 int StartDocA(HDC dc, const DOCINFOA* info);  // a job number > 0, else SP_ERROR
 int StartPage(HDC dc);
 int EndPage(HDC dc);
-int EndDoc(HDC dc);    // closes the file
-int AbortDoc(HDC dc);  // closes and removes the file
+int EndDoc(HDC dc);    // writes the file by SaveFileReplacing (EFCreateError names it and why when it cannot)
+int AbortDoc(HDC dc);  // drops the document; the file stays as it was
 // Moves an image context to another origin and clip (the window manager reuses contexts).
 BOOL SetImageDCOrigin(HDC dc, POINT origin, const RECT& clip);
 

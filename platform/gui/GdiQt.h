@@ -3,6 +3,7 @@
 
 #include "platform/gui/Gdi.h"
 
+#include <QByteArray>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <unordered_map>
 
+class QBuffer;
 class QPdfWriter;
 
 namespace qz {
@@ -201,7 +203,7 @@ struct Surface {
 bool SurfaceOf(DeviceContext& dc, Surface& surface);
 
 // A printer: a PDF page of its paper size at its resolution. The context's (0, 0) lies at the physical
-// offsets; while a document runs, one painter stays open on its file from StartDoc to EndDoc.
+// offsets; while a document runs, one painter stays open on its PDF in memory from StartDoc to EndDoc.
 struct PrinterDevice {
   PrinterDevice();
   ~PrinterDevice();
@@ -209,6 +211,8 @@ struct PrinterDevice {
   QSize physical;  // device pixels, orientation applied
   QPoint offset;   // unprintable left and top
   QSize Printable() const { return physical - QSize(2 * offset.x(), 2 * offset.y()); }
+  QByteArray pdf;
+  std::unique_ptr<QBuffer> buffer;
   std::unique_ptr<QPdfWriter> writer;
   QPainter painter;
   std::string output;

@@ -1,12 +1,17 @@
-// Printer device contexts: the GDI calls drawing into the pages of a PDF file.
+// Printer device contexts: the GDI calls drawing into the pages of a PDF, made in memory and written to its file
+// at the document's end through SaveFileReplacing.
 #include "platform/gui/GdiQt.h"
 
-#include <QFile>
+#include "platform/rtl/Cp1252.h"
+#include "platform/rtl/FileReplacing.h"
+
+#include <QBuffer>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
 
 #include <cmath>
+#include <utility>
 
 namespace qz {
 
@@ -65,10 +70,11 @@ PrinterDevice* PrinterOf(HDC dc) {
   return d ? d->printer.get() : nullptr;
 }
 
-// Ends the document's painter; the writer finishes the file.
+// Ends the document's painter; the writer finishes the PDF in memory.
 bool CloseDocument(PrinterDevice& printer) {
   const bool ok = printer.painter.end();
   printer.writer.reset();
+  printer.buffer.reset();
   printer.pages = 0;
   return ok;
 }
@@ -79,7 +85,10 @@ int StartDocA(HDC dc, const DOCINFOA* info) {
   auto* printer = PrinterOf(dc);
   if (!printer || printer->writer || !info || !info->lpszOutput || !*info->lpszOutput) return SP_ERROR;
   printer->output = info->lpszOutput;
-  printer->writer = std::make_unique<QPdfWriter>(QString::fromLocal8Bit(printer->output.c_str()));
+  printer->pdf.clear();
+  printer->buffer = std::make_unique<QBuffer>(&printer->pdf);
+  printer->buffer->open(QIODevice::WriteOnly);
+  printer->writer = std::make_unique<QPdfWriter>(printer->buffer.get());
   QPdfWriter& w = *printer->writer;
   w.setResolution(printer->dpi);
   const QSizeF points(printer->physical.width() * 72.0 / printer->dpi, printer->physical.height() * 72.0 / printer->dpi);
@@ -87,7 +96,7 @@ int StartDocA(HDC dc, const DOCINFOA* info) {
                               QMarginsF(0, 0, 0, 0)));
   if (info->lpszDocName) w.setTitle(QString::fromLocal8Bit(info->lpszDocName));
   if (!printer->painter.begin(&w)) {
-    printer->writer.reset();
+    CloseDocument(*printer);
     return SP_ERROR;
   }
   printer->painter.translate(printer->offset);
@@ -110,14 +119,17 @@ int EndPage(HDC dc) {
 int EndDoc(HDC dc) {
   auto* printer = PrinterOf(dc);
   if (!printer || !printer->writer) return SP_ERROR;
-  return CloseDocument(*printer) ? 1 : SP_ERROR;
+  if (!CloseDocument(*printer)) return SP_ERROR;
+  const QByteArray pdf = std::exchange(printer->pdf, QByteArray());
+  SaveFileReplacing(Utf8ToAnsi(printer->output), std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())));
+  return 1;
 }
 
 int AbortDoc(HDC dc) {
   auto* printer = PrinterOf(dc);
   if (!printer || !printer->writer) return SP_ERROR;
   CloseDocument(*printer);
-  QFile::remove(QString::fromLocal8Bit(printer->output.c_str()));
+  printer->pdf.clear();
   return 1;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileReplacing.h"
 #include "platform/rtl/LastError.h"
 #include "platform/rtl/StrUtils.h"
 
@@ -176,35 +177,25 @@ bool RenameFile(std::string_view oldName, std::string_view newName) {
   return std::rename(from.c_str(), to.c_str()) == 0 ? Ok() : Fail();
 }
 
+// The target is replaced through SaveFileReplacing: a copy that cannot finish leaves it as it was.
 bool CopyFile(std::string_view source, std::string_view target, bool failIfExists) {
   const int in = open(Os(source).c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return Fail();
-  struct stat st;
-  fstat(in, &st);
-  const int out = open(Os(target).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (failIfExists ? O_EXCL : 0),
-                       st.st_mode & 0777);
-  if (out < 0) {
-    Fail();
-    close(in);
-    return false;
-  }
+  std::string content;
   char buf[65536];
   bool ok = true;
   for (ssize_t n; ok && (n = read(in, buf, sizeof buf)) != 0;) {
-    if (n < 0) {
-      ok = errno == EINTR;
-      continue;
-    }
-    for (ssize_t done = 0; ok && done < n;) {
-      const ssize_t w = write(out, buf + done, static_cast<std::size_t>(n - done));
-      if (w < 0) ok = errno == EINTR;
-      else done += w;
-    }
+    if (n < 0) ok = errno == EINTR || Fail();
+    else content.append(buf, static_cast<std::size_t>(n));
   }
-  if (!ok) Fail();
   close(in);
-  if (close(out) != 0 && ok) ok = Fail();
-  return ok && Ok();
+  if (!ok) return false;
+  struct stat st;
+  if (failIfExists && lstat(Os(target).c_str(), &st) == 0) {
+    SetLastError(ERROR_FILE_EXISTS);
+    return false;
+  }
+  return TrySaveFileReplacing(target, content);
 }
 
 AnsiString ExtractFilePath(std::string_view name) {

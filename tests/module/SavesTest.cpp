@@ -7,6 +7,7 @@
 #include "platform/classes/Streams.h"
 #include "platform/controls/FormImage.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/Printers.h"
 #include "platform/rtl/StrUtils.h"
 #include "tests/support/SaveFailures.h"
 
@@ -77,6 +78,16 @@ class ModuleSaves : public ::testing::TestWithParam<TSaveFailure> {
          [this](const std::string& folder) { SaveControlImage(form_.get(), folder + "Bild.png"); },
          [](const std::string& content) { return content.starts_with("\x89PNG") && content.find("IEND") != std::string::npos; },
          true},
+        {"printed PDF", "Druck.pdf", "%PDF-1.4 WICHTIG alter Druck",
+         [](const std::string& folder) {
+           TPrinter printer;
+           printer.FileName = folder + "Druck.pdf";
+           printer.BeginDoc();
+           for (int line = 0; line < 40; ++line) printer.Canvas()->TextOut(600, 600 + 120 * line, ManyLines("Zeile ").substr(0, 80));
+           printer.EndDoc();
+         },
+         [](const std::string& content) { return content.starts_with("%PDF") && content.find("%%EOF") != std::string::npos; },
+         true},
         {"column sizes", "Spalten.ini", "[Breiten]\r\n" + ManyLines("Alt"),
          [this](const std::string& folder) {
            grid_->ColumnSize()->Location = clIniFile;
@@ -99,9 +110,11 @@ TEST_P(ModuleSaves, KeepTheEarlierFileOrWriteTheWholeNewOne) {
     std::ofstream(file, std::ios::binary) << place.Earlier;
     const test::TSaveOutcome outcome = test::SaveInChild(failure, folder, [&] { place.Save(folder); });
     const std::string content = Content(file);
-    if (failure == TSaveFailure::None) {
+    // A folder that takes no new file: the file, which may be written, is written over in place.
+    if (failure == TSaveFailure::None || failure == TSaveFailure::FolderRefuses) {
       EXPECT_TRUE(outcome.Saved);
       EXPECT_TRUE(place.Complete(content)) << content.substr(0, 200);
+      EXPECT_EQ(test::FolderNames(folder), std::vector<std::string>{place.File});
       continue;
     }
     EXPECT_EQ(content, place.Earlier);
@@ -119,7 +132,7 @@ TEST_P(ModuleSaves, KeepTheEarlierFileOrWriteTheWholeNewOne) {
 
 INSTANTIATE_TEST_SUITE_P(Failures, ModuleSaves,
                          ::testing::Values(TSaveFailure::None, TSaveFailure::DiskFull, TSaveFailure::KilledInWrite,
-                                           TSaveFailure::FolderRefuses),
+                                           TSaveFailure::FolderRefuses, TSaveFailure::FolderRefusesDiskFull),
                          [](const auto& info) {
                            std::string name = test::FailureName(info.param);
                            std::erase(name, ' ');

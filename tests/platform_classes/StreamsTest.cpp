@@ -74,6 +74,23 @@ TEST(MemoryStreams, ReallocOverrideDecidesTheCapacity) {
   EXPECT_EQ(s.Capacity(), 49152);
 }
 
+// Written in small pieces, the stream grows by half again each time: 4 MB take about 16 enlargements (8 KiB
+// times 1.5 to the 16th), not the 489 of steps of 8 KiB.
+TEST(MemoryStreams, GrowGeometricallyWhenWrittenInPieces) {
+  struct TCounting : TMemoryStream {
+    int Grown = 0;
+    void* Realloc(Int64& newCapacity) override {
+      if (newCapacity > Capacity()) ++Grown;
+      return TMemoryStream::Realloc(newCapacity);
+    }
+  } s;
+  const std::string piece(100, 'z');
+  for (int i = 0; i < 40000; ++i) s.WriteBuffer(piece.data(), static_cast<Integer>(piece.size()));
+  EXPECT_EQ(s.Size(), 4000000);
+  EXPECT_LE(s.Grown, 20);
+  EXPECT_EQ(std::string(static_cast<char*>(s.Memory()) + 3999900, 100), piece);
+}
+
 TEST(Streams, ReadBufferShortReadAndCopyFrom) {
   TStringStream src("hello world");
   char buf[32];

@@ -1,5 +1,6 @@
 // Printer device contexts: their capabilities, measuring without a document, and documents as PDF files.
 #include "platform/gui/Gdi.h"
+#include "platform/rtl/Exceptions.h"
 #include "tests/support/CommandOutput.h"
 
 #include <gtest/gtest.h>
@@ -117,8 +118,12 @@ TEST(Printer, DocumentPagesBecomeAPdfWithText) {
   std::filesystem::remove(file);
 }
 
-TEST(Printer, AbortedDocumentLeavesNoFile) {
+// An aborted document leaves the earlier file as it was; a PDF that cannot be written (a missing folder) is an
+// error of EndDoc that names the file and the reason. The PDF is made in memory, so nothing is on the disk
+// before EndDoc.
+TEST(Printer, AbortedOrUnwritableDocumentsLeaveTheEarlierFile) {
   const std::string file = (std::filesystem::temp_directory_path() / "qz-printer-abort.pdf").string();
+  std::ofstream(file, std::ios::binary) << "WICHTIG alter Druck";
   PrinterDC p;
   DOCINFOA info;
   info.lpszOutput = file.c_str();
@@ -126,8 +131,21 @@ TEST(Printer, AbortedDocumentLeavesNoFile) {
   ASSERT_GT(StartPage(p.dc), 0);
   EXPECT_TRUE(Rectangle(p.dc, 0, 0, 100, 100));
   EXPECT_GT(AbortDoc(p.dc), 0);
-  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(CommandOutput("cat '" + file + "'"), "WICHTIG alter Druck");
   EXPECT_FALSE(Rectangle(p.dc, 0, 0, 100, 100));
+  std::filesystem::remove(file);
+  const std::string missing = (std::filesystem::temp_directory_path() / "qz-fehlt" / "druck.pdf").string();
+  info.lpszOutput = missing.c_str();
+  ASSERT_GT(StartDocA(p.dc, &info), 0);
+  ASSERT_GT(StartPage(p.dc), 0);
+  std::string message;
+  try {
+    EndDoc(p.dc);
+  } catch (const EFCreateError& e) {
+    message = e.Message();
+  }
+  EXPECT_EQ(message, "Datei " + missing + " kann nicht erstellt werden. Das System kann die angegebene Datei nicht finden");
+  EXPECT_EQ(StartPage(p.dc), SP_ERROR);  // the document is over
 }
 
 }  // namespace

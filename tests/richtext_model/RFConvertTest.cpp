@@ -182,9 +182,11 @@ TEST(RFConvert, AnRTFThatReadsBackWithOtherTextIsNotWritten) {
 }
 
 // rfconvert over an earlier file of the output's name, under every failure: no space left (a file size limit,
-// SIGXFSZ ignored), killed in the middle of the write (the limit without ignoring it), a folder that refuses
-// new files, an output that does not read back. The earlier file stays byte for byte as it was, or the new one
-// is complete and reads back; a failure ends with exit code 2 and names the file and the reason.
+// SIGXFSZ ignored by the shell or at its default: rfconvert ignores it itself), a folder that refuses new files
+// (the file, which may be written, is written over in place; under the size limit too), an output that does not
+// read back, names up to the file system's limit. Each row: the earlier file stays byte for byte as it was, or
+// the new one is complete and reads back; a failure ends with exit code 2 and names the file and the reason;
+// only the files that were there are left.
 TEST(RFConvert, AnEarlierOutputSurvivesEveryFailure) {
   RFRegisterItemClasses();
   const std::string folder = Temp("saves/");
@@ -205,52 +207,76 @@ TEST(RFConvert, AnEarlierOutputSurvivesEveryFailure) {
   }
   // Run as another user when root, whom a folder's permissions do not stop.
   const std::string asUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const std::string refuses = "chmod 555 " + folder + "; ";
+  const std::string longName = std::string(251, 'n') + ".rtf", umlautName = std::string(125, 'x') + [] {
+    std::string u;
+    for (int i = 0; i < 63; ++i) u += "\xC3\xBC";
+    return u;
+  }() + ".rtf";
   struct TCase {
     const char* Name;
     std::string Shell;  // before the command
     const char* Input;
-    int Code;           // -1: killed
+    std::string Out;    // the output's name in the folder
+    int Code;
     const char* Reason;
   };
   const TCase cases[] = {
-      {"none", "", "big.txt", 0, ""},
-      {"disk full", "trap '' XFSZ; ulimit -f 8; ", "big.txt", 2, "nicht genügend Speicherplatz"},
-      {"killed in the write", "ulimit -f 8; ", "big.txt", -1, ""},
-      {"folder refuses", "chmod 555 " + folder + "; " + asUser, "big.txt", 2, "Zugriff verweigert"},
-      {"does not read back", "", "code.rff", 2, "does not read back"},
+      {"none", "", "big.txt", "out.rtf", 0, ""},
+      {"disk full", "trap '' XFSZ; ulimit -f 8; ", "big.txt", "out.rtf", 2, "nicht genügend Speicherplatz"},
+      {"size limit, its signal at the default", "ulimit -f 8; ", "big.txt", "out.rtf", 2, "nicht genügend Speicherplatz"},
+      {"folder refuses", refuses + asUser, "big.txt", "out.rtf", 0, ""},
+      {"folder refuses, disk full", refuses + "ulimit -f 8; " + asUser, "big.txt", "out.rtf", 2,
+       "nicht genügend Speicherplatz"},
+      {"does not read back", "", "code.rff", "out.rtf", 2, "does not read back"},
+      {"a name of 255 bytes", "", "big.txt", longName, 0, ""},
+      {"a name of 255 bytes, umlauts", "", "big.txt", umlautName, 0, ""},
+      {"a name of 255 bytes, disk full", "ulimit -f 8; ", "big.txt", longName, 2, "nicht genügend Speicherplatz"},
   };
-  const std::string earlier = "WICHTIG alte Datei\r\n", out = folder + "out.rtf", errors = Temp("save-errors.txt");
+  const std::string earlier = "WICHTIG alte Datei\r\n", errors = Temp("save-errors.txt");
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    WriteFile(out, earlier);
+    const std::string out = folder + c.Out;
+    WriteFile(Utf8ToAnsi(out), earlier);
     chmod(out.c_str(), 0666);
-    const int code = Convert(folder + c.Input + " " + out, c.Shell, errors);
+    const int code = Convert(folder + c.Input + " '" + out + "'", c.Shell, errors);
     chmod(folder.c_str(), 0755);
-    if (c.Code == -1) {
-      EXPECT_TRUE(code == -1 || code == 128 + SIGXFSZ) << code;  // the shell may outlive it
-    } else {
-      EXPECT_EQ(code, c.Code);
-    }
+    EXPECT_EQ(code, c.Code);
     std::ifstream message(errors, std::ios::binary);
     const std::string shown(std::istreambuf_iterator<char>(message), {});
     if (c.Code == 0) {
-      EXPECT_NE(ReadFile(out).find("Zeile 999 mit \\'e4"), std::string::npos);
+      EXPECT_NE(ReadFile(Utf8ToAnsi(out)).find("Zeile 999 mit \\'e4"), std::string::npos);
     } else {
-      EXPECT_EQ(ReadFile(out), earlier);
-    }
-    if (c.Code == 2) {
+      EXPECT_EQ(ReadFile(Utf8ToAnsi(out)), earlier);
       EXPECT_NE(shown.find(out), std::string::npos) << shown;
       EXPECT_NE(shown.find(c.Reason), std::string::npos) << shown;
     }
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
-    if (c.Code != -1) {
-      EXPECT_EQ(names, (std::set<std::string>{"big.txt", "code.rff", "out.rtf"}));
-    } else {
-      for (const std::string& name : names)  // a killed process leaves its temporary file
-        if (name.ends_with(".tmp")) std::filesystem::remove(folder + name);
-    }
+    EXPECT_EQ(names, (std::set<std::string>{"big.txt", "code.rff", c.Out}));
+    std::filesystem::remove(out);
   }
+}
+
+// An output that is no regular file is written into, not replaced: a named pipe's reader gets the whole RTF
+// and the pipe stays; a link to a device that takes nothing (/dev/full) fails with exit code 2 and the reason.
+TEST(RFConvert, WritesIntoPipesAndDevices) {
+  const std::string folder = Temp("streams/");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(folder);
+  WriteFile(folder + "in.txt", "Rohrpost \xE4\r\n");
+  ASSERT_EQ(mkfifo((folder + "rohr.rtf").c_str(), 0600), 0);
+  ASSERT_EQ(Convert(folder + "in.txt " + folder + "rohr.rtf & cat " + folder + "rohr.rtf >" + folder + "got.rtf; wait $!"), 0);
+  EXPECT_NE(ReadFile(folder + "got.rtf").find("Rohrpost \\'e4"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_fifo(folder + "rohr.rtf"));
+  std::filesystem::create_symlink("/dev/full", folder + "voll.rtf");
+  const std::string errors = Temp("stream-errors.txt");
+  EXPECT_EQ(Convert(folder + "in.txt " + folder + "voll.rtf", "", errors), 2);
+  EXPECT_NE(ReadFile(errors).find("voll.rtf kann nicht erstellt werden. Auf dem Datentr\xC3\xA4ger ist nicht gen\xC3\xBCgend Speicherplatz"),
+            std::string::npos) << ReadFile(errors);
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"got.rtf", "in.txt", "rohr.rtf", "voll.rtf"}));
 }
 
 // Names as the system gives them (UTF-8) name the files read and written; messages reach the terminal in UTF-8.

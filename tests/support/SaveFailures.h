@@ -1,6 +1,6 @@
 // A save tried in a child process under a failure of the file system: the file size limit with SIGXFSZ
 // ignored (the write fails, as on a full disk) or not (the process is killed in the middle of the write), or
-// a folder that refuses new files (the child gives up root for it). The parent sees how the child ended and
+// a folder that refuses new files (the child gives up root for it), alone or under the size limit too. The parent sees how the child ended and
 // the message of the exception that reached it.
 #pragma once
 
@@ -21,14 +21,15 @@
 
 namespace qz::test {
 
-enum class TSaveFailure { None, DiskFull, KilledInWrite, FolderRefuses };
+enum class TSaveFailure { None, DiskFull, KilledInWrite, FolderRefuses, FolderRefusesDiskFull };
 
 inline const char* FailureName(TSaveFailure failure) {
   switch (failure) {
     case TSaveFailure::None: return "none";
     case TSaveFailure::DiskFull: return "disk full";
     case TSaveFailure::KilledInWrite: return "killed in the write";
-    default: return "folder refuses";
+    case TSaveFailure::FolderRefuses: return "folder refuses";
+    default: return "folder refuses and disk full";
   }
 }
 
@@ -53,12 +54,14 @@ inline std::vector<std::string> FolderNames(const std::string& folder) {
 }
 
 inline void ApplyFailure(TSaveFailure failure, const std::string& folder) {
-  if (failure == TSaveFailure::DiskFull || failure == TSaveFailure::KilledInWrite) {
+  if (failure == TSaveFailure::DiskFull || failure == TSaveFailure::KilledInWrite ||
+      failure == TSaveFailure::FolderRefusesDiskFull) {
     const rlimit none{0, 0}, limit{SizeLimit, SizeLimit};
     setrlimit(RLIMIT_CORE, &none);
-    if (failure == TSaveFailure::DiskFull) signal(SIGXFSZ, SIG_IGN);
+    if (failure != TSaveFailure::KilledInWrite) signal(SIGXFSZ, SIG_IGN);
     setrlimit(RLIMIT_FSIZE, &limit);
-  } else if (failure == TSaveFailure::FolderRefuses) {
+  }
+  if (failure == TSaveFailure::FolderRefuses || failure == TSaveFailure::FolderRefusesDiskFull) {
     // Only the folder refuses: its files stay open to the user the child becomes.
     for (const std::string& name : FolderNames(folder)) chmod((folder + name).c_str(), 0666);
     chmod(folder.c_str(), 0555);

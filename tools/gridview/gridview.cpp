@@ -1,7 +1,8 @@
 // gridview: an example order's lines in a data grid that can be edited, with rows to insert, delete and
 // move and long texts on second lines, in a window 640 pixels wide and 360 (--height) high. Ctrl+Q closes
-// it; then the grid's DATADEF text goes to standard output and, with --image, the window's picture into a
-// PNG file. With --sync, F12 appends a line to the file once every input before it is handled.
+// it; as it closes (also from outside), with --image, the window's picture goes into a PNG file, then the grid's
+// DATADEF text to standard output. A picture that cannot be written is said on stderr, no text follows and the
+// exit code is 1. With --sync, F12 appends a line to the file once every input before it is handled.
 #include "datagrid/DataGrid.h"
 #include "edits/IEditTools.h"
 #include "platform/classes/Streams.h"
@@ -11,6 +12,7 @@
 #include "platform/rtl/Terminal.h"
 #include "tools/hostsim/HostExchange.h"
 #include "tools/hostsim/HostOrder.h"
+#include "tools/support/AskedWrites.h"
 #include "tools/support/FileNameArg.h"
 #include "tools/support/IdleSync.h"
 
@@ -68,14 +70,16 @@ int Run(const std::string& orderFile, const AnsiString& imageFile, const std::st
   form->SetBounds(0, 0, 640, height);
   form->SetKeyPreview(true);
   SyncFile sync(syncFile);
-  form->OnKeyDown = [form, imageFile, &sync](TObject*, Word& key, TShiftState shift) {
+  AskedWrites writes("gridview");
+  form->OnKeyDown = [form, &sync](TObject*, Word& key, TShiftState shift) {
     if (sync.TakeKey(key, shift)) {
       key = 0;
       return;
     }
-    if (key != 'Q' || !shift.Contains(ssCtrl)) return;
-    if (!imageFile.empty()) SaveControlImage(form, imageFile);
-    form->Close();
+    if (key == 'Q' && shift.Contains(ssCtrl)) form->Close();
+  };
+  form->OnClose = [form, imageFile, &writes](TObject*, TCloseAction&) {
+    if (!imageFile.empty()) writes.WriteAtEnd(imageFile, [&] { SaveControlImage(form, imageFile); });
   };
   auto* grid = new TDataGrid(form);
   grid->SetParent(form);
@@ -92,6 +96,7 @@ int Run(const std::string& orderFile, const AnsiString& imageFile, const std::st
   form->Show();
   grid->SetFocus();
   Application->Run();
+  if (writes.Failed()) return writes.ExitCode();
   TMemoryStream out;
   grid->SaveToStream(out, 0, 0);
   std::fwrite(out.Memory(), 1, static_cast<std::size_t>(out.Size()), stdout);

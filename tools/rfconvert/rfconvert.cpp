@@ -7,7 +7,7 @@
 // A damaged part left out of the input, and a bookmark name or link target the output changes, is named on
 // stderr. The output replaces an earlier file of its name only once it is written whole and reads back as an
 // input with the same text; otherwise the earlier file stays as it was. Exit codes: 0 done, 1 the input could not be read, 2 usage, formats or files (the output not written, with
-// the file's name and the reason).
+// the file's name and the reason, also under a file size limit).
 #include "richtext/model/RFFFormat.h"
 #include "richtext/model/RFHTMLExport.h"
 #include "richtext/model/RFItems.h"
@@ -29,6 +29,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Terminal.h"
+#include "tools/support/AskedWrites.h"
 #include "tools/support/FileNameArg.h"
 
 #include <cstdio>
@@ -280,4 +281,7 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return Run(argc, argv); }
+int main(int argc, char** argv) {
+  IgnoreFileSizeSignal();  // a file size limit is a write error like a full disk
+  return Run(argc, argv);
+}

@@ -3,10 +3,12 @@
 // 3 x 3 cells at the caret; Ctrl+M merges the selected cells of a table; Ctrl+P prints the document into the PDF file (FILE.pdf without --print-pdf);
 // Ctrl+S saves the document as RFF (background included) into the --save file, else into FILE (FILE.rff for an RTF file),
 // replacing it only once the whole document is written and reads back (else a message names the file and the reason,
-// stderr with --sync, and the document stays open and unsaved); Ctrl+Q
-// closes it, writing the window's picture into the PNG file first when one is named. From the first change on,
-// misspelt words are underlined as the German Hunspell dictionary finds them. Exit codes: 0 done, 1 the
-// document could not be read, 2 usage (a file name that Windows-1252 cannot hold too). With --sync, F12 appends a line to the sync file once everything before
+// stderr with --sync, and the document stays open and unsaved; a print that cannot be written says so the same
+// way and leaves the earlier PDF); Ctrl+Q closes it, and as it closes (also from outside) the window's picture
+// goes into the PNG file when one is named (a failure is said on stderr). From the first change on, misspelt words
+// are underlined as the German Hunspell dictionary finds them. Exit codes: 0 done, 1 the document could not be
+// read, or a save, print or picture failed and was not written after, 2 usage (a file name that Windows-1252
+// cannot hold too). With --sync, F12 appends a line to the sync file once everything before
 // it has been handled and no message waits, so that scripts pace their input by the program, not by the clock.
 #include "platform/controls/ControlClasses.h"
 #include "platform/classes/Streams.h"
@@ -29,6 +31,7 @@
 #include "richtext/view/control/RichFlow.h"
 #include "richtext/view/edit/RFEdit.h"
 #include "richtext/view/edit/RFThread.h"
+#include "tools/support/AskedWrites.h"
 #include "tools/support/FileNameArg.h"
 #include "tools/support/IdleSync.h"
 
@@ -111,15 +114,16 @@ void PrintToPDF(TRichFlowEdit* editor, const AnsiString& pdfFile) {
   print.Print("rfedit");
 }
 
-// Whether a written RFF file loads as a document; false with the reason.
-bool RFFReadsBack(const AnsiString& written, AnsiString& reason) {
-  TMemoryStream input;
-  input.LoadFromFile(written);
-  TRFStyle style(nullptr);
-  TRFDocument doc(&style);
-  TRFLayoutInfo layout;
-  if (doc.LoadRFFFromStream(&input, &layout)) return true;
-  reason = "it does not read back: Invalid RFF format";
+// Whether the written file holds the bytes of the document's RFF, read back in blocks; false with the reason.
+bool HoldsTheBytes(const AnsiString& written, std::string_view content, AnsiString& reason) {
+  TFileStream input(written, fmOpenRead | fmShareDenyNone);
+  char block[65536];
+  for (std::size_t at = 0;; at += sizeof block) {
+    const Integer n = input.Read(block, sizeof block);
+    if (n == 0 && at >= content.size()) return true;
+    if (at > content.size() || std::string_view(block, static_cast<std::size_t>(n)) != content.substr(at, sizeof block)) break;
+  }
+  reason = "it does not read back: the bytes differ";
   return false;
 }
 
@@ -129,13 +133,15 @@ void SaveDocument(TRichFlowEdit* editor, const AnsiString& saveFile) {
   TMemoryStream out;
   if (!editor->SaveRFFToStream(&out, false))
     throw EFCreateError(Format("Datei %s kann nicht erstellt werden. %s", {saveFile, "the document cannot be written as RFF"}));
-  SaveFileReplacing(saveFile, std::string_view(static_cast<const char*>(out.Memory()), static_cast<std::size_t>(out.Size())),
-                    RFFReadsBack);
+  const std::string_view content(static_cast<const char*>(out.Memory()), static_cast<std::size_t>(out.Size()));
+  SaveFileReplacing(saveFile, content, [content](const AnsiString& written, AnsiString& reason) {
+    return HoldsTheBytes(written, content, reason);
+  });
   editor->Modified = false;
 }
 
 void OnEditorKey(TRichFlowEdit* editor, Word& key, TShiftState shift, const AnsiString& saveFile,
-                 const AnsiString& pdfFile) {
+                 const AnsiString& pdfFile, AskedWrites& writes) {
   if (!shift.Contains(ssCtrl)) return;
   if (key == 'B') {
     editor->ApplyTextStyle(BoldCounterpart(editor));
@@ -147,15 +153,11 @@ void OnEditorKey(TRichFlowEdit* editor, Word& key, TShiftState shift, const Ansi
     MergeSelectedCells(editor);
     key = 0;
   } else if (key == 'P') {
-    try {
-      PrintToPDF(editor, pdfFile);
-    } catch (const Exception& e) {
-      std::fprintf(stderr, "rfedit: %s\n", TerminalText(e.Message()).c_str());
-    }
     key = 0;
+    writes.Write(pdfFile, [&] { PrintToPDF(editor, pdfFile); });  // a failure goes to the application's message
   } else if (key == 'S') {
     key = 0;
-    SaveDocument(editor, saveFile);  // a failure goes to the application's message
+    writes.Write(saveFile, [&] { SaveDocument(editor, saveFile); });
   }
 }
 
@@ -181,17 +183,20 @@ int Run(const AnsiString& file, int at, const AnsiString& imageFile, const AnsiS
     Application->OnException = [](TObject*, const Exception& e) {
       std::fprintf(stderr, "rfedit: %s\n", TerminalText(e.Message()).c_str());
     };
-  form->OnKeyDown = [form, viewer, imageFile, saveFile, pdfFile, &sync](TObject*, Word& key, TShiftState shift) {
+  AskedWrites writes("rfedit");
+  form->OnKeyDown = [form, viewer, saveFile, pdfFile, &sync, &writes](TObject*, Word& key, TShiftState shift) {
     if (sync.TakeKey(key, shift)) {
       key = 0;
       return;
     }
     if (key == 'Q' && shift.Contains(ssCtrl)) {
-      if (!imageFile.empty()) SaveControlImage(form, imageFile);
       form->Close();
       return;
     }
-    OnEditorKey(viewer, key, shift, saveFile, pdfFile);
+    OnEditorKey(viewer, key, shift, saveFile, pdfFile, writes);
+  };
+  form->OnClose = [form, imageFile, &writes](TObject*, TCloseAction&) {
+    if (!imageFile.empty()) writes.WriteAtEnd(imageFile, [&] { SaveControlImage(form, imageFile); });
   };
   viewer->SetParent(form);
   viewer->SetAlign(alClient);
@@ -228,7 +233,7 @@ int Run(const AnsiString& file, int at, const AnsiString& imageFile, const AnsiS
   viewer->SetFocus();
   Application->Run();
   viewer->StopLiveSpelling();
-  return 0;
+  return writes.ExitCode();
 }
 
 }  // namespace

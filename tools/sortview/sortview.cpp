@@ -7,10 +7,11 @@
 // switches the clipboard shortcuts on, --drag makes the grid a drag source and drop target, --footer shows
 // the floating footer, --graphics adds a column of an RTF, a progress, a button and a picture cell and
 // lets clicks flag rows (Ctrl adds one); --controls puts a radio group, a button cell, a CONTROL edit field
-// and a numeric cell into column 1 and prints their events. Ctrl+Q closes it, first writing the window's
-// picture into the PNG file (--image) and printing every cell (--print, which also prints a drag's end with
-// its effect and each error the message box shows). With --sync, F12 appends a line to the file once every input before it is handled. Exit
-// codes: 0 done, 1 error, 2 usage.
+// and a numeric cell into column 1 and prints their events. Ctrl+Q closes it; as it closes (also from outside)
+// it writes the window's picture into the PNG file (--image) and then prints every cell (--print, which also
+// prints a drag's end with its effect and each error the message box shows); a picture that cannot be written is
+// said on stderr instead. With --sync, F12 appends a line to the file once every input before it is handled.
+// Exit codes: 0 done, 1 error (the picture too), 2 usage.
 #include "grid/ExtStringGrid.h"
 #include "platform/controls/FormImage.h"
 #include "platform/controls/Forms.h"
@@ -19,6 +20,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Terminal.h"
 #include "platform/rtl/TextFileEncoding.h"
+#include "tools/support/AskedWrites.h"
 #include "tools/support/FileNameArg.h"
 #include "tools/support/IdleSync.h"
 
@@ -171,15 +173,17 @@ int Run(const TViewOptions& options) {
   form->SetKeyPreview(true);
   auto* grid = new TExtStringGrid(form);
   SyncFile sync(options.sync);
-  form->OnKeyDown = [form, grid, options, &sync](TObject*, Word& key, TShiftState shift) {
+  AskedWrites writes("sortview");
+  form->OnKeyDown = [form, &sync](TObject*, Word& key, TShiftState shift) {
     if (sync.TakeKey(key, shift)) {
       key = 0;
       return;
     }
-    if (key != 'Q' || !shift.Contains(ssCtrl)) return;
-    if (!options.image.empty()) SaveControlImage(form, options.image);
-    if (options.print) PrintCells(grid);
-    form->Close();
+    if (key == 'Q' && shift.Contains(ssCtrl)) form->Close();
+  };
+  form->OnClose = [form, grid, options, &writes](TObject*, TCloseAction&) {
+    if (!options.image.empty()) writes.WriteAtEnd(options.image, [&] { SaveControlImage(form, options.image); });
+    if (options.print && !writes.Failed()) PrintCells(grid);
   };
   grid->SetParent(form);
   grid->SetAlign(alClient);
@@ -227,7 +231,7 @@ int Run(const TViewOptions& options) {
   grid->SetFocus();
   Application->Run();
   DoneApplication();
-  return 0;
+  return writes.ExitCode();
 }
 
 }  // namespace
