@@ -9,11 +9,14 @@
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -151,9 +154,17 @@ void WatchConnectionSocket(xcb_connection_t* connection) {
 namespace qz {
 
 bool XServerTakesClients(const std::string& display) {
+  // xcb writes the server's reason for turning a client away to stderr: the caller says it in its own words
+  fflush(stderr);
+  const int kept = dup(STDERR_FILENO);
+  const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (nowhere >= 0) dup2(nowhere, STDERR_FILENO);
   xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
   const bool taken = !xcb_connection_has_error(c);
   xcb_disconnect(c);
+  if (kept >= 0) dup2(kept, STDERR_FILENO);
+  for (const int fd : {kept, nowhere})
+    if (fd >= 0) close(fd);
   return taken;
 }
 
