@@ -14,6 +14,7 @@
 #include "module/hostlink/LinkSupport.h"
 #include "module/hostlink/UTolvanPipeConnect.h"
 #include "platform/controls/Forms.h"
+#include "platform/gui/XDisplay.h"
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/Files.h"
 #include "richtext/model/RFItems.h"
@@ -54,8 +55,9 @@ bool X11Chosen() {
   return !platform || !*platform || std::strncmp(platform, "xcb", 3) == 0;
 }
 
-// Why the X display the window system needs cannot be used, or "" when it can or another one is chosen.
-// Only a local display (":N", "unix:N") is tried; a remote one is left to the window system.
+// Why the X display the window system needs cannot be used, or "" when it can or another one is chosen: no server
+// answers, or it turns the module away (its access control, no room for another client). Only a local display
+// (":N", "unix:N") is tried; a remote one is left to the window system.
 std::string DisplayProblem() {
   if (!X11Chosen()) return "";
   const char* display = std::getenv("DISPLAY");
@@ -64,8 +66,10 @@ std::string DisplayProblem() {
   if (name.starts_with("unix:")) name.erase(0, 4);
   if (!name.starts_with(':')) return "";
   const std::string socketPath = "/tmp/.X11-unix/X" + name.substr(1, name.find('.') - 1);
-  if (ConnectsTo(socketPath, true) || ConnectsTo(socketPath, false)) return "";
-  return std::string("die Anzeige ") + display + " antwortet nicht";
+  if (!ConnectsTo(socketPath, true) && !ConnectsTo(socketPath, false))
+    return std::string("die Anzeige ") + display + " antwortet nicht";
+  if (!qz::XServerTakesClients(display)) return std::string("die Anzeige ") + display + " nimmt keine Verbindung an";
+  return "";
 }
 
 // Worked by a script: with QZ_SYNC_FILE set, F12 asks for a line in that file once every input before it is handled.

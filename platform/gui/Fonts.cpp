@@ -9,6 +9,7 @@
 #include <QGlyphRun>
 #include <QGuiApplication>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace qz {
 
@@ -175,6 +177,7 @@ void RealizeFont(FontObject& f) {
   f.symbolFace = Lower(std::string(f.log.lfFaceName, strnlen(f.log.lfFaceName, sizeof f.log.lfFaceName))) == "symbol";
   f.emboldened = font.weight() >= QFont::DemiBold && SameStems(f.raw, font);
   f.glyphs.clear();
+  f.fallbacks.clear();
   TEXTMETRIC& tm = f.metrics;
   const FaceMetrics face = ReadFaceMetrics(f.raw);
   if (face.unitsPerEm > 0) {
@@ -214,15 +217,45 @@ FontObject& Realized(FontObject& f) {
   return f;
 }
 
+namespace {
+
+// The face the toolkit draws a character from in text of the font: another face where the font lacks it; none where
+// no face has it.
+std::optional<QRawFont> FallbackFace(const QFont& font, char16_t c) {
+  QFont merging = font;
+  merging.setStyleStrategy(static_cast<QFont::StyleStrategy>(font.styleStrategy() & ~QFont::NoFontMerging));
+  QTextLayout layout(QString(QChar(c)), merging);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  for (const QGlyphRun& run : layout.glyphRuns())
+    if (!run.glyphIndexes().isEmpty() && run.glyphIndexes().front() != 0) return run.rawFont();
+  return std::nullopt;
+}
+
+GlyphInfo GlyphOf(const QRawFont& face, const QString& character) {
+  GlyphInfo info;
+  const QList<quint32> indexes = face.glyphIndexesForString(character);
+  if (indexes.isEmpty()) return info;
+  info.glyph = indexes.front();
+  const QList<QPointF> advances = face.advancesForGlyphIndexes(indexes);
+  if (!advances.isEmpty()) info.advance = RoundI(advances.front().x());
+  return info;
+}
+
+}  // namespace
+
 const GlyphInfo& FontObject::Glyph(char16_t c) {
   auto it = glyphs.find(c);
   if (it != glyphs.end()) return it->second;
-  GlyphInfo info;
-  const QList<quint32> indexes = raw.glyphIndexesForString(QString(QChar(symbolFace ? SymbolFontCharacter(c) : c)));
-  if (!indexes.isEmpty()) {
-    info.glyph = indexes.front();
-    const QList<QPointF> advances = raw.advancesForGlyphIndexes(indexes);
-    if (!advances.isEmpty()) info.advance = RoundI(advances.front().x());
+  const QString character(QChar(symbolFace ? SymbolFontCharacter(c) : c));
+  GlyphInfo info = GlyphOf(raw, character);
+  const bool lacking = info.glyph == 0 && !symbolFace && !QChar::isSurrogate(c) && c >= 0x20;
+  if (const std::optional<QRawFont> fallback = lacking ? FallbackFace(font, c) : std::nullopt) {
+    auto known = std::find(fallbacks.begin(), fallbacks.end(), *fallback);
+    if (known == fallbacks.end()) known = fallbacks.insert(fallbacks.end(), *fallback);
+    info = GlyphOf(*known, character);
+    info.face = static_cast<int>(known - fallbacks.begin());
   }
   return glyphs.emplace(c, info).first->second;
 }
@@ -254,36 +287,36 @@ int RunWidth(FontObject& font, std::u16string_view text, int charExtra) {
 void DrawRun(DcPainter& dp, FontObject& font, int x, int y, std::u16string_view text, const int* dx,
              int charExtra, COLORREF color, bool glyphIndexes) {
   if (text.empty()) return;
-  QList<quint32> glyphs;
-  QList<QPointF> positions;
-  glyphs.reserve(static_cast<qsizetype>(text.size()));
-  positions.reserve(static_cast<qsizetype>(text.size()));
+  // one run for each face: the font's own (-1) and the fallback faces of characters it lacks
+  std::map<int, std::pair<QList<quint32>, QList<QPointF>>> runs;
   const int baseline = y + font.metrics.tmAscent;
   int pen = x;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (glyphIndexes) {
-      glyphs.append(text[i]);
-      positions.append(QPointF(pen, baseline));
+      runs[-1].first.append(text[i]);
+      runs[-1].second.append(QPointF(pen, baseline));
       pen += dx ? dx[i] : RoundI(font.raw.advancesForGlyphIndexes(QList<quint32>{text[i]}).value(0).x()) + charExtra;
       continue;
     }
     const GlyphInfo& g = font.Glyph(text[i]);
-    glyphs.append(g.glyph);
-    positions.append(QPointF(pen, baseline));
+    runs[g.face].first.append(g.glyph);
+    runs[g.face].second.append(QPointF(pen, baseline));
     pen += dx ? dx[i] : g.advance + charExtra;
   }
-  QGlyphRun run;
-  run.setRawFont(font.raw);
-  run.setGlyphIndexes(glyphs);
-  run.setPositions(positions);
   QPainter& p = dp.p();
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   p.setBackgroundMode(Qt::TransparentMode);  // opaque mode makes the toolkit ignore the translation of glyph runs
   p.setRenderHint(QPainter::TextAntialiasing,
                   !dp.surface().mono && font.log.lfQuality != NONANTIALIASED_QUALITY);
   p.setPen(dp.Color(color));
-  p.drawGlyphRun(QPointF(0, 0), run);
-  if (font.emboldened) p.drawGlyphRun(QPointF(1, 0), run);
+  for (const auto& [face, glyphsAndPositions] : runs) {
+    QGlyphRun run;
+    run.setRawFont(face < 0 ? font.raw : font.fallbacks[static_cast<std::size_t>(face)]);
+    run.setGlyphIndexes(glyphsAndPositions.first);
+    run.setPositions(glyphsAndPositions.second);
+    p.drawGlyphRun(QPointF(0, 0), run);
+    if (font.emboldened) p.drawGlyphRun(QPointF(1, 0), run);
+  }
   const QColor line = dp.Color(color);
   if (font.log.lfUnderline) p.fillRect(QRect(x, baseline + font.underlinePos, pen - x, font.lineWidth), line);
   if (font.log.lfStrikeOut) {

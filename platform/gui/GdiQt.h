@@ -63,10 +63,12 @@ struct BrushObject : GdiObject {
   bool monoPattern = false;
 };
 
-// The glyph index and rounded advance of a character.
+// The glyph index and rounded advance of a character, and the face it is drawn from: -1 the font's own, otherwise
+// the font's fallback face of that index (the font's own lacks the character).
 struct GlyphInfo {
   quint32 glyph = 0;
   int advance = 0;
+  int face = -1;
 };
 
 struct FontObject : GdiObject {
@@ -85,6 +87,7 @@ struct FontObject : GdiObject {
   // The face "Symbol": characters go through the Symbol character table.
   bool symbolFace = false;
   std::unordered_map<char16_t, GlyphInfo> glyphs;
+  std::vector<QRawFont> fallbacks;  // faces for the characters the font's own lacks, as the toolkit picks them
   const GlyphInfo& Glyph(char16_t c);
 };
 

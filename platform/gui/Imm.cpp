@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <optional>
 
 namespace qz {
 
@@ -78,14 +79,10 @@ void QueueInputMethodResult(const WideString& text) {
 
 // The input method takes the keys as they are read from the display and commits at once, while the keys read
 // before the one it took may still wait in the toolkit to be delivered: such a commit is held until they are.
-struct ReadKey {
-  bool press;
-  quint32 keycode;
-  quint64 time;
-};
 struct HeldCommit {
   WideString text;
   std::size_t after;  // it follows this many of the read keys
+  std::optional<ReadKey> chord;  // the key taken, where it was a chord: it goes as the key, the text is not typed
 };
 std::deque<ReadKey> readKeys;  // read from the display, not yet delivered by the toolkit (or taken by the method)
 std::deque<HeldCommit> heldCommits;
@@ -93,37 +90,44 @@ constexpr std::size_t kReadKeysKept = 256;
 
 void ReleaseCommitsBefore(std::size_t readKey) {
   while (!heldCommits.empty() && heldCommits.front().after <= readKey) {
-    const WideString text = std::move(heldCommits.front().text);
+    const HeldCommit commit = std::move(heldCommits.front());
     heldCommits.pop_front();
-    QueueInputMethodResult(text);
+    if (commit.chord) ChordTakenByInputMethod(*commit.chord, QString::fromStdU16String(commit.text));
+    else QueueInputMethodResult(commit.text);
   }
 }
 
 void ReleaseAllCommits() { ReleaseCommitsBefore(SIZE_MAX); }
 
+// A key pressed with Ctrl and not AltGr is a chord: what the method commits for it (a ligature's letters, Ctrl+ﻻ on
+// an Arabic keyboard) is not typed; the key goes as the chord.
+bool Chord(const ReadKey& key) {
+  constexpr quint32 kControl = 0x04, kThirdLevel = 0x80;  // the X state's Control and Mod5 (AltGr) bits
+  return key.press && (key.state & kControl) && !(key.state & kThirdLevel);
+}
+
 // The key being read is the last read key: with none before it waiting, the commit goes to the queue at once;
 // else it waits for them, or for the toolkit to have delivered what it had read.
 void CommitInOrder(const WideString& text) {
-  if (readKeys.size() <= 1 && heldCommits.empty()) return QueueInputMethodResult(text);
-  heldCommits.push_back({text, readKeys.size()});
+  std::optional<ReadKey> chord;
+  if (!readKeys.empty() && Chord(readKeys.back())) chord = readKeys.back();
+  heldCommits.push_back({text, readKeys.size(), chord});
+  if (readKeys.size() <= 1 && heldCommits.size() == 1) return ReleaseAllCommits();
   if (heldCommits.size() == 1) QTimer::singleShot(0, qGuiApp, ReleaseAllCommits);
 }
 
 }  // namespace
 
-void KeyReadFromDisplay(bool press, quint32 keycode, quint64 time) {
+void KeyReadFromDisplay(bool press, quint32 keycode, quint64 time, quint32 state) {
   if (readKeys.size() >= kReadKeysKept) {
     ReleaseAllCommits();
     readKeys.clear();
   }
-  readKeys.push_back({press, keycode, time});
+  readKeys.push_back({press, keycode, time, state});
 }
 
 void KeyDeliveredByToolkit(const QKeyEvent* e) {
-  const bool press = e->type() == QEvent::KeyPress;
-  auto it = std::find_if(readKeys.begin(), readKeys.end(), [&](const ReadKey& k) {
-    return k.press == press && k.keycode == e->nativeScanCode() && k.time == e->timestamp();
-  });
+  auto it = std::find_if(readKeys.begin(), readKeys.end(), [&](const ReadKey& k) { return k.Is(e); });
   if (it == readKeys.end()) return;
   const std::size_t index = static_cast<std::size_t>(it - readKeys.begin());
   ReleaseCommitsBefore(index);
@@ -135,6 +139,7 @@ void ToolkitInputMethodEvent(Window* root, QEvent* event) {
   HWND focus = S().focus;
   if (event->type() == QEvent::InputMethod) {
     const QString commit = static_cast<QInputMethodEvent*>(event)->commitString();
+    // the method takes a key as it is read: the last key read is the one it committed for
     if (!commit.isEmpty()) CommitInOrder(commit.toStdU16String());
     return;
   }

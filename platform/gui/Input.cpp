@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
 
 namespace qz {
 
@@ -301,6 +302,53 @@ std::unique_ptr<QKeyEvent> Rebound(const QKeyEvent* e, const BoundKey& bound) {
   return rebound;
 }
 
+// The character a control chord gives for an ASCII character, as Windows computes it; none where the chord types
+// no character.
+std::optional<char16_t> ControlCharacter(char16_t c) {
+  if ((c >= '@' && c < '\177') || c == ' ') c = c & 0x1F;
+  else if (c >= '3' && c <= '7') c = static_cast<char16_t>(c - '3' + '\033');
+  else if (c == '8') c = '\177';
+  else if (c == '/') c = '_' & 0x1F;
+  else return std::nullopt;
+  if (c == 0) return std::nullopt;
+  return c;
+}
+
+// The Latin letter ('A' to 'Z') a key with Ctrl is the chord of; 0 for a key that is no letter key. The layout's
+// own Latin letter (the toolkit takes the first Latin group's where the active one has none); a letter of another
+// script is the letter of its place on the US keyboard. A key code bound alone has no place of its own.
+char16_t ChordLetter(const QKeyEvent* e, bool rebound) {
+  const int key = e->key();
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<char16_t>('A' + (key - Qt::Key_A));
+  if (rebound || key < 0x80 || key >= Qt::Key_Escape || e->nativeScanCode() <= 8) return 0;
+  const UINT vk = VkOfScan(e->nativeScanCode() - 8);
+  return vk >= 'A' && vk <= 'Z' ? static_cast<char16_t>(vk) : 0;
+}
+
+// A key with Ctrl held and not AltGr (the third level) is a chord and never types a character of the layout: a
+// letter key goes as its Latin letter with that letter's control character (Ctrl+A: 1), any other key keeps only a
+// control character (Ctrl+Enter's CR, Ctrl+[: Esc). Other keys stay as they are (null).
+std::unique_ptr<QKeyEvent> AsChord(const QKeyEvent* e, bool rebound) {
+  constexpr quint32 kThirdLevel = 0x80;  // Mod5, which ISO_Level3_Shift (AltGr) sets
+  if (!(e->modifiers() & Qt::ControlModifier) || (e->modifiers() & Qt::GroupSwitchModifier) ||
+      (e->nativeModifiers() & kThirdLevel))
+    return nullptr;
+  const char16_t letter = ChordLetter(e, rebound);
+  const QString text = e->text();
+  const char16_t typed = text.size() == 1 ? text.at(0).unicode() : 0;
+  std::optional<char16_t> control;
+  if (letter) control = ControlCharacter(letter);
+  else if ((typed && typed < 0x20) || typed == 0x7F) control = typed;
+  else if (typed && typed < 0x80) control = ControlCharacter(typed);
+  const QString chord = control ? QString(QChar(*control)) : QString();
+  const int key = letter ? Qt::Key_A + (letter - 'A') : e->key();
+  if (key == e->key() && chord == text) return nullptr;
+  auto replaced = std::make_unique<QKeyEvent>(e->type(), key, e->modifiers(), e->nativeScanCode(),
+                                              e->nativeVirtualKey(), e->nativeModifiers(), chord, e->isAutoRepeat());
+  replaced->setTimestamp(e->timestamp());
+  return replaced;
+}
+
 // The virtual key a key goes as, with its extended and keypad marks; 0 for none.
 UINT KeyOf(const QKeyEvent* e) {
   bool keypad, extended;
@@ -309,8 +357,8 @@ UINT KeyOf(const QKeyEvent* e) {
   return vk ? vk | (extended ? 0x100 : 0) | (keypad ? 0x200 : 0) : 0;
 }
 
-void KeyFromToolkit(QKeyEvent* toolkit) {
-  KeyDeliveredByToolkit(toolkit);
+// A key as the toolkit delivers it, or as the input method took it: its virtual key and text go to the queue.
+void KeyGoes(const QKeyEvent* toolkit) {
   const bool down = toolkit->type() == QEvent::KeyPress;
   const auto pressed = ReboundDown().find(toolkit->nativeScanCode());
   if (!down && pressed != ReboundDown().end()) {  // the release of a key that went as its binding
@@ -321,8 +369,10 @@ void KeyFromToolkit(QKeyEvent* toolkit) {
   }
   const std::optional<BoundKey> bound = BoundKeyOf(toolkit);
   const std::unique_ptr<QKeyEvent> rebound = bound ? Rebound(toolkit, *bound) : nullptr;
-  const QKeyEvent* e = rebound ? rebound.get() : toolkit;
-  const UINT vk = rebound && e->text().isEmpty() && !e->key() ? 0 : KeyOf(e);
+  const QKeyEvent* read = rebound ? rebound.get() : toolkit;
+  const std::unique_ptr<QKeyEvent> chord = AsChord(read, rebound != nullptr);
+  const QKeyEvent* e = chord ? chord.get() : read;
+  const UINT vk = rebound && !bound->key && bound->text.isEmpty() ? 0 : KeyOf(e);
   if (down && rebound) ReboundDown()[toolkit->nativeScanCode()] = vk;
   else if (down) ReboundDown().erase(toolkit->nativeScanCode());  // a release that never came
   if (!vk || (!down && e->isAutoRepeat())) return;
@@ -335,6 +385,11 @@ void KeyFromToolkit(QKeyEvent* toolkit) {
   KeyInput(vk, down, text, e->isAutoRepeat(), unicode);
 }
 
+void KeyFromToolkit(QKeyEvent* toolkit) {
+  KeyDeliveredByToolkit(toolkit);
+  KeyGoes(toolkit);
+}
+
 // The window that keeps another disabled: the topmost shown, enabled top-level window that takes the activation.
 HWND EnabledTopWindow() {
   for (HWND t : S().topLevels) {
@@ -345,6 +400,13 @@ HWND EnabledTopWindow() {
 }
 
 }  // namespace
+
+void gui::ChordTakenByInputMethod(const ReadKey& key, const QString& text) {
+  QKeyEvent taken(QEvent::KeyPress, text.at(0).toUpper().unicode(), Qt::ControlModifier, key.keycode, 0, key.state,
+                  text);
+  taken.setTimestamp(key.time);
+  KeyGoes(&taken);
+}
 
 // ---- the toolkit window -------------------------------------------------------------------------------
 

@@ -61,10 +61,12 @@ class KeymapWatch {
     xcb_disconnect(connection_);
   }
 
-  // The binding under the key read from the display as (press, keycode, time), once the thread has heard that key
-  // (it waits a little for that); empty where its key code was never bound alone or the key was not heard (sent by
-  // a client rather than typed).
-  Keysyms BindingOf(bool press, xcb_keycode_t keycode, xcb_timestamp_t time) {
+  // The binding under the key read from the display as (press, keycode, time): the one noted when the thread heard
+  // that key (it waits a few milliseconds at most for that); for a key a client sent (never heard) the key code's
+  // binding as the thread knows it now. Empty where the key code is not bound alone, or the typed key was not heard
+  // in time (the toolkit's reading holds).
+  Keysyms BindingOf(bool press, xcb_keycode_t keycode, xcb_timestamp_t time, bool sent) {
+    constexpr auto kLongestWait = std::chrono::milliseconds(5);
     std::unique_lock<std::mutex> lock(mutex_);
     const auto find = [&] {
       return std::find_if(keys_.begin(), keys_.end(),
@@ -72,10 +74,14 @@ class KeymapWatch {
                             return k.press == press && k.keycode == keycode && k.time == time;
                           });
     };
-    changed_.wait_for(lock, std::chrono::milliseconds(250),
-                      [&] { return find() != keys_.end() || ended_ || (heardAny_ && Before(time, lastHeard_)); });
+    if (!sent)
+      changed_.wait_for(lock, kLongestWait,
+                        [&] { return find() != keys_.end() || ended_ || (heardAny_ && Before(time, lastHeard_)); });
     const auto found = find();
-    if (found == keys_.end()) return {};
+    if (found == keys_.end()) {
+      const auto bound = bound_.find(keycode);
+      return !sent || bound == bound_.end() ? Keysyms() : bound->second;
+    }
     Keysyms binding = std::move(found->binding);
     keys_.erase(keys_.begin(), found + 1);
     return binding;
@@ -120,6 +126,7 @@ class KeymapWatch {
     if (m->xkbType != XCB_XKB_MAP_NOTIFY || !(m->changed & XCB_XKB_MAP_PART_KEY_SYMS)) return;
     if (m->nKeySyms == 1) return BoundAlone(m->firstKeySym, later);
     // a new layout: every key code in it is the keyboard's own again
+    std::lock_guard<std::mutex> lock(mutex_);
     for (int k = m->firstKeySym; k < m->firstKeySym + m->nKeySyms; ++k) bound_.erase(static_cast<xcb_keycode_t>(k));
   }
 
@@ -128,6 +135,7 @@ class KeymapWatch {
   // types nothing rather than another character.
   void BoundAlone(xcb_keycode_t keycode, std::deque<xcb_generic_event_t*>& later) {
     Keysyms read = ReadBindings(keycode, 1, later);
+    std::lock_guard<std::mutex> lock(mutex_);
     Keysyms& binding = bound_[keycode];
     if (read.empty() || Touched(keycode, later)) {
       binding.assign(binding.empty() ? 1 : binding.size(), XKB_KEY_NoSymbol);
@@ -147,6 +155,7 @@ class KeymapWatch {
     if (read.empty()) return;
     const std::size_t per = read.size() / static_cast<std::size_t>(count);
     if (per == 0) return;
+    std::lock_guard<std::mutex> lock(mutex_);
     for (auto& [keycode, binding] : bound_) {
       const auto at = read.begin() + static_cast<std::ptrdiff_t>((keycode - first) * per);
       if (!Touched(keycode, later)) binding.assign(at, at + static_cast<std::ptrdiff_t>(per));
@@ -193,8 +202,8 @@ class KeymapWatch {
 
   const Extensions ext_;
   xcb_connection_t* connection_;
-  std::map<xcb_keycode_t, Keysyms> bound_;  // the thread's: each key code bound alone, as bound now
   std::mutex mutex_;
+  std::map<xcb_keycode_t, Keysyms> bound_;  // each key code bound alone, as bound now; changed by the thread only
   std::condition_variable changed_;
   std::deque<HeardKey> keys_;
   xcb_timestamp_t lastHeard_ = 0;
@@ -202,6 +211,12 @@ class KeymapWatch {
   bool ended_ = false;
   std::thread thread_;  // last: it starts once the rest is made
 };
+
+// Keys clients sent, read from the display and not yet delivered by the toolkit (the GUI thread's).
+std::deque<ReadKey>& SentKeys() {
+  static std::deque<ReadKey> sent;
+  return sent;
+}
 
 std::unique_ptr<KeymapWatch>& Watch() {
   static std::unique_ptr<KeymapWatch> watch;
@@ -251,18 +266,6 @@ xcb_keysym_t PickedKeysym(const Keysyms& keysyms, quint32 state) {
   return shift ? upper : lower;
 }
 
-// The character a control chord gives for an ASCII character, as the toolkit computes it for every key; none
-// where the chord types no character.
-std::optional<char> ControlCharacter(char c) {
-  if ((c >= '@' && c < '\177') || c == ' ') c = static_cast<char>(c & 0x1F);
-  else if (c >= '3' && c <= '7') c = static_cast<char>(c - '3' + '\033');
-  else if (c == '8') c = '\177';
-  else if (c == '/') c = '_' & 0x1F;
-  else return std::nullopt;
-  if (c == '\0') return std::nullopt;
-  return c;
-}
-
 }  // namespace
 
 void WatchKeymap() {
@@ -278,24 +281,29 @@ void WatchKeymap() {
   Watch() = std::make_unique<KeymapWatch>(c, ext);
 }
 
+void KeySentByClient(bool press, quint32 keycode, quint64 time) {
+  constexpr std::size_t kKept = 64;  // sent keys the toolkit has not delivered (another window's too)
+  std::deque<ReadKey>& sent = SentKeys();
+  sent.push_back({press, keycode, time});
+  if (sent.size() > kKept) sent.pop_front();
+}
+
 std::optional<BoundKey> BoundKeyOf(const QKeyEvent* e) {
   if (!Watch()) return std::nullopt;
-  const Keysyms binding =
-      Watch()->BindingOf(e->type() == QEvent::KeyPress, static_cast<xcb_keycode_t>(e->nativeScanCode()),
-                         static_cast<xcb_timestamp_t>(e->timestamp()));
+  const bool press = e->type() == QEvent::KeyPress;
+  std::deque<ReadKey>& sentKeys = SentKeys();
+  const auto sent = std::find_if(sentKeys.begin(), sentKeys.end(), [&](const ReadKey& k) { return k.Is(e); });
+  const bool bySender = sent != sentKeys.end();
+  if (bySender) sentKeys.erase(sentKeys.begin(), sent + 1);
+  const Keysyms binding = Watch()->BindingOf(press, static_cast<xcb_keycode_t>(e->nativeScanCode()),
+                                             static_cast<xcb_timestamp_t>(e->timestamp()), bySender);
   if (binding.empty()) return std::nullopt;
   const xcb_keysym_t keysym = PickedKeysym(binding, e->nativeModifiers());
   if (keysym == XKB_KEY_NoSymbol) return BoundKey{};
   char utf8[8] = {};
   if (xkb_keysym_to_utf8(keysym, utf8, sizeof utf8) <= 1) return std::nullopt;  // a key without a character
   const QString character = QString::fromUtf8(utf8);
-  const int key = character.size() == 1 ? character.at(0).toUpper().unicode() : 0;
-  if (!(e->modifiers() & Qt::ControlModifier)) return BoundKey{key, character};
-  // a control chord: the control character, or none; never the character itself
-  const std::optional<char> control = character.size() == 1 && character.at(0).unicode() < 0x80
-                                          ? ControlCharacter(static_cast<char>(character.at(0).unicode()))
-                                          : std::nullopt;
-  return BoundKey{key, control ? QString(QChar(*control)) : QString()};
+  return BoundKey{character.size() == 1 ? character.at(0).toUpper().unicode() : 0, character};
 }
 
 }  // namespace qz::gui

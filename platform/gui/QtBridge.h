@@ -283,15 +283,18 @@ void WatchToolkitWindows();
 // to a key code for the moment of its key only) and every key, and notes the binding under each key.
 void WatchKeymap();
 // What a key on a key code bound alone types: the keyboard's key of the bound character (a Qt key code, 0 for
-// none) and its text as the key's modifiers give it: the character, under Ctrl its control character or nothing.
+// none) and its text as the key's modifiers give it (a chord's text is decided with every key's).
 // Both empty where nothing was bound then (the binding was taken back).
 struct BoundKey {
   int key = 0;
   QString text;
 };
 // The binding under the key when it went down or up; none where its key code was not bound alone, or where the
-// bound key types no character (the toolkit's reading holds then).
+// bound key types no character (the toolkit's reading holds then). A key a client sent (KeySentByClient) takes the
+// key code's binding as it stands, at once; a typed key waits a few milliseconds at most for the watch to hear it.
 std::optional<BoundKey> BoundKeyOf(const QKeyEvent* e);
+// A key read from the display that a client sent (XSendEvent) rather than a keyboard typed.
+void KeySentByClient(bool press, quint32 keycode, quint64 time);
 // The name of the display the toolkit uses (empty where it has no X display).
 std::string ToolkitDisplayName();
 // The X connection is broken: xcb found it so, or the server closed its end (false without an X connection).
@@ -326,8 +329,22 @@ void ReportDropError();
 void ToolkitInputMethodEvent(Window* root, QEvent* event);
 // A key press or release read from the display (before the toolkit or its input method takes it), in the
 // display's order; and the toolkit delivering one: committed text waits for the keys read before it.
-void KeyReadFromDisplay(bool press, quint32 keycode, quint64 time);
+// A key as read from the display (press or release, key code, server time), to be told again when the toolkit
+// delivers it.
+struct ReadKey {
+  bool press;
+  quint32 keycode;
+  quint64 time;
+  quint32 state = 0;  // the modifiers (X state bits)
+  bool Is(const QKeyEvent* e) const {
+    return press == (e->type() == QEvent::KeyPress) && keycode == e->nativeScanCode() && time == e->timestamp();
+  }
+};
+void KeyReadFromDisplay(bool press, quint32 keycode, quint64 time, quint32 state);
 void KeyDeliveredByToolkit(const QKeyEvent* e);
+// The input method took a key pressed with Ctrl (and not AltGr) and committed `text` for it (a ligature's letters),
+// in its place among the keys: the key goes as its chord, as the toolkit's keys do, and the text is not typed.
+void ChordTakenByInputMethod(const ReadKey& key, const QString& text);
 // The committed text's messages to the window (WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION, WM_IME_ENDCOMPOSITION).
 void InputMethodCommit(HWND hwnd, const WideString& text);
 

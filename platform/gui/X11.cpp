@@ -3,16 +3,20 @@
 // connection's loss, seen on the connection itself.
 // Without an X connection (off screen) none of it does anything.
 #include "platform/gui/QtBridge.h"
+#include "platform/gui/XDisplay.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -95,7 +99,8 @@ std::optional<QMargins> AncestorFrame(xcb_connection_t* c, xcb_window_t id, QSiz
 // The server's DestroyNotify of a toolkit window a window still holds: another program destroyed it (a window
 // lets go of its toolkit window before the toolkit destroys it). One sent by a client (the top bit set) is not
 // believed. A ReparentNotify, or new frame extents, of a toolkit window: the window manager framed it anew. Each
-// key read from the display is told, in the display's order, to the input method's ordering.
+// key read from the display is told, in the display's order, to the input method's ordering, and one a client
+// sent to the keyboard's watch.
 class ToolkitWindowFilter : public QAbstractNativeEventFilter {
  public:
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
@@ -104,7 +109,8 @@ class ToolkitWindowFilter : public QAbstractNativeEventFilter {
     const uint8_t kind = event->response_type & 0x7f;  // a sent event's too
     if (kind == XCB_KEY_PRESS || kind == XCB_KEY_RELEASE) {
       const auto* k = reinterpret_cast<const xcb_key_press_event_t*>(event);
-      KeyReadFromDisplay(kind == XCB_KEY_PRESS, k->detail, k->time);
+      KeyReadFromDisplay(kind == XCB_KEY_PRESS, k->detail, k->time, k->state);
+      if (event->response_type & 0x80) KeySentByClient(kind == XCB_KEY_PRESS, k->detail, k->time);
     }
     switch (event->response_type) {
       case XCB_DESTROY_NOTIFY:
@@ -142,6 +148,29 @@ void WatchConnectionSocket(xcb_connection_t* connection) {
 }
 
 }  // namespace
+
+}  // namespace qz::gui
+
+namespace qz {
+
+bool XServerTakesClients(const std::string& display) {
+  // xcb writes the server's reason for turning a client away to stderr: the caller says it in its own words
+  fflush(stderr);
+  const int kept = dup(STDERR_FILENO);
+  const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (nowhere >= 0) dup2(nowhere, STDERR_FILENO);
+  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+  const bool taken = !xcb_connection_has_error(c);
+  xcb_disconnect(c);
+  if (kept >= 0) dup2(kept, STDERR_FILENO);
+  for (const int fd : {kept, nowhere})
+    if (fd >= 0) close(fd);
+  return taken;
+}
+
+}  // namespace qz
+
+namespace qz::gui {
 
 bool XConnectionBroken() {
   xcb_connection_t* connection = XConnection();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace qz {
 
@@ -699,8 +700,20 @@ int RichEditor::LineMove(int cp, int lines) {
   return layout_.HitTest(goalX_, layout_.Lines()[static_cast<std::size_t>(target)].y);
 }
 
+// Ctrl+B, Ctrl+I, Ctrl+U: the selection (or what is typed next) bold, italic, underlined, or no longer where all of
+// it is already.
+void RichEditor::ToggleEffect(DWORD effect) {
+  CHARFORMATA now;
+  GetCharFormat(SCF_SELECTION, &now);
+  CHARFORMATA toggled;
+  toggled.dwMask = effect;  // the CFM_ mask of each of these effects is its CFE_ bit
+  toggled.dwEffects = (now.dwMask & effect) && (now.dwEffects & effect) ? 0 : effect;
+  SendMessage(hwnd_, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&toggled));
+}
+
 void RichEditor::KeyDown(UINT vk) {
   bool shift = qz::KeyDown(VK_SHIFT), ctrl = qz::KeyDown(VK_CONTROL);
+  chordTaken_ = false;
   int n = doc_.Length();
   int keepGoal = goalX_;
   goalX_ = -1;
@@ -754,12 +767,17 @@ void RichEditor::KeyDown(UINT vk) {
     case 'Y':
       if (ctrl && CanModify()) Redo();
       return;
+    case 'B': case 'I': case 'U':
+      if (!ctrl || qz::KeyDown(VK_MENU)) return;
+      chordTaken_ = true;  // its control character (Ctrl+I's tab) types nothing
+      if (CanModify()) ToggleEffect(vk == 'B' ? CFE_BOLD : vk == 'I' ? CFE_ITALIC : CFE_UNDERLINE);
+      return;
     default: return;
   }
 }
 
 void RichEditor::Char(char32_t ch) {
-  if (!CanModify()) return;
+  if (std::exchange(chordTaken_, false) || !CanModify()) return;
   if (ch == 8) {
     if (anchor_ != active_) return DeleteRange(SelMin(), SelMax());
     if (active_ > 0) DeleteRange(qz::KeyDown(VK_CONTROL) ? WordStart(active_) : CharBefore(active_), active_);

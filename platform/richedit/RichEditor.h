@@ -92,6 +92,7 @@ class RichEditor {
 
   // ---- keyboard and mouse
   void KeyDown(UINT vk);
+  void ToggleEffect(DWORD effect);
   // A typed character (a code point of any plane; 8 is Backspace).
   void Char(char32_t ch);
   void MoveCaret(int cp, bool extend);
@@ -119,6 +120,7 @@ class RichEditor {
   bool wordWrap_ = true;
   bool focused_ = false;
   bool selecting_ = false;
+  bool chordTaken_ = false;  // the key went down as a chord the editor acts on: its character is not typed
   bool hasScrollV_ = false, hasScrollH_ = false;
   DWORD eventMask_ = 0;
   int limit_ = 32767;

@@ -307,6 +307,33 @@ TEST_F(GdiText, WideAndAnsiTextsMatch) {
   EXPECT_GT(size.cx, 2);
 }
 
+// The pixels of one character drawn alone, at the canvas's top left corner.
+std::vector<COLORREF> Drawn(test::GdiCanvas& canvas, char16_t c) {
+  canvas.Clear(kWhite);
+  ExtTextOutW(canvas.dc(), 2, 2, 0, nullptr, &c, 1, nullptr);
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) pixels.push_back(canvas.At(x, y));
+  return pixels;
+}
+
+// Tahoma has no Greek (but pi): a Greek letter is drawn from a face that has it, as the toolkit draws text, never as
+// the box of a missing character, which would look the same for every such letter. Its width is that face's.
+TEST_F(GdiText, CharactersTheFontLacksComeFromAFaceThatHasThem) {
+  const std::vector<COLORREF> psi = Drawn(canvas_, u'\u03C8'), chi = Drawn(canvas_, u'\u03C7');
+  const std::vector<COLORREF> alpha = Drawn(canvas_, u'\u03B1'), pi = Drawn(canvas_, u'\u03C0');
+  EXPECT_NE(psi, chi);
+  EXPECT_NE(chi, alpha);
+  EXPECT_NE(alpha, pi);
+  for (const auto* drawn : {&psi, &chi, &alpha})
+    EXPECT_GT(std::count_if(drawn->begin(), drawn->end(), [](COLORREF c) { return c != kWhite; }), 3);
+  SIZE psiSize{}, cyrillic{};
+  GetTextExtentPoint32W(dc(), u"\u03C8", 1, &psiSize);
+  GetTextExtentPoint32W(dc(), u"\u0436", 1, &cyrillic);  // Tahoma's own
+  EXPECT_GT(psiSize.cx, 3);
+  EXPECT_GT(cyrillic.cx, 3);
+}
+
 // ANSI text is read in the code page of the selected font's character set, as Windows reads it: text kept in a
 // Cyrillic style shows its Cyrillic letters, measured and drawn the same as its Unicode form.
 TEST_F(GdiText, AnsiTextReadsInTheCodePageOfTheFontsCharacterSet) {

@@ -104,10 +104,10 @@ TEST_F(ImmTest, CommittedTextWaitsForTheKeysReadBeforeIt) {
     event.setTimestamp(1000);
     QGuiApplication::sendEvent(window, &event);
   };
-  for (const Key& k : {a, aUp, dead, deadUp, e}) gui::KeyReadFromDisplay(k.press, k.keycode, 1000);
+  for (const Key& k : {a, aUp, dead, deadUp, e}) gui::KeyReadFromDisplay(k.press, k.keycode, 1000, 0);
   SimulateInputMethodCommit(nullptr, u"\u00E9");
   for (const Key& k : {a, aUp, deadUp}) deliver(k);
-  for (const Key& k : {eUp, b, bUp}) gui::KeyReadFromDisplay(k.press, k.keycode, 1000);
+  for (const Key& k : {eUp, b, bUp}) gui::KeyReadFromDisplay(k.press, k.keycode, 1000, 0);
   for (const Key& k : {eUp, b, bUp}) deliver(k);
   Pump();
   std::vector<WPARAM> typed;

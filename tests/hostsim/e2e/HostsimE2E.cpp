@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -217,17 +218,60 @@ TEST_F(HostsimEndToEnd, BadOrderFilesAndOptionsAreNamedAndLeaveNoArea) {
   }
 }
 
+// An X server that turns every client away: its access control asks for a cookie no client has. Empty where Xvfb
+// did not start.
+class TRefusingXServer {
+ public:
+  TRefusingXServer() {
+    const std::string dir = ::testing::TempDir() + "refusing-x-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    cookies_ = dir + "/cookies";
+    const std::string number = dir + "/display";
+    const std::string start = "xauth -q -f '" + cookies_ + "' add :0 MIT-MAGIC-COOKIE-1 $(mcookie) && "
+                              "{ Xvfb -displayfd 3 -auth '" + cookies_ + "' -nolisten tcp 3>'" + number +
+                              "' >/dev/null 2>&1 & echo $! > '" + dir + "/pid'; }";
+    if (std::system(start.c_str()) != 0) return;
+    for (int i = 0; i < 100 && display_.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::ifstream in(number);
+      std::string n;
+      if (in >> n) display_ = ":" + n;
+    }
+    std::ifstream(dir + "/pid") >> pid_;
+    dir_ = dir;
+  }
+  ~TRefusingXServer() {
+    if (pid_ > 0) kill(pid_, SIGTERM);
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+  const std::string& Display() const { return display_; }
+  // A cookie file without the server's cookie.
+  std::string NoCookies() const { return dir_ + "/none"; }
+
+ private:
+  std::string dir_, cookies_, display_;
+  pid_t pid_ = 0;
+};
+
 TEST_F(HostsimEndToEnd, WithoutADisplayTheModuleSaysSoInOneLineAndHostsimFails) {
   const char* given = std::getenv("DISPLAY");
   const std::string saved = given ? given : "";
+  const char* givenCookies = std::getenv("XAUTHORITY");
+  const std::string savedCookies = givenCookies ? givenCookies : "";
   setenv("QT_QPA_PLATFORM", "xcb", 1);
+  const TRefusingXServer refusing;
+  ASSERT_FALSE(refusing.Display().empty()) << "Xvfb did not start";
+  setenv("XAUTHORITY", refusing.NoCookies().c_str(), 1);
+  const std::string refused = "calc35a: keine nutzbare Anzeige: die Anzeige " + refusing.Display() +
+                              " nimmt keine Verbindung an\n";
   struct Case {
-    const char* display;
-    const char* line;
+    std::string display;
+    std::string line;
   } cases[] = {{"", "calc35a: keine nutzbare Anzeige: DISPLAY ist nicht gesetzt\n"},
-               {":4711", "calc35a: keine nutzbare Anzeige: die Anzeige :4711 antwortet nicht\n"}};
+               {":4711", "calc35a: keine nutzbare Anzeige: die Anzeige :4711 antwortet nicht\n"},
+               {refusing.Display(), refused}};
   for (const Case& c : cases) {
-    setenv("DISPLAY", c.display, 1);
+    setenv("DISPLAY", c.display.c_str(), 1);
     TRun run = Spawn(std::string("--timeout 60 --module ") + QZ_CALC35A + " --order " + QZ_EXAMPLES +
                      "/auftrag-bad.txt").Finish();
     EXPECT_EQ(run.ExitCode, 4) << run.Output;
@@ -238,6 +282,8 @@ TEST_F(HostsimEndToEnd, WithoutADisplayTheModuleSaysSoInOneLineAndHostsimFails) 
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   if (given) setenv("DISPLAY", saved.c_str(), 1);
   else unsetenv("DISPLAY");
+  if (givenCookies) setenv("XAUTHORITY", savedCookies.c_str(), 1);
+  else unsetenv("XAUTHORITY");
 }
 
 // Two hosts side by side: each answers only its own module, and each module writes back its own order.
