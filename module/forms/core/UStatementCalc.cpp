@@ -5,7 +5,7 @@
 #include "foundation/Ustrutils.h"
 #include "module/forms/core/UBookItem.h"
 
-#include "platform/rtl/FloatFormat.h"
+#include "platform/rtl/FormatSettings.h"
 
 #include <algorithm>
 
@@ -25,6 +25,14 @@ AnsiString WithDecimalSeparator(std::string_view text) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsSeparator(char c) { return c == ',' || c == '.'; }
 bool HasSeparator(std::string_view text) { return std::ranges::any_of(text, IsSeparator); }
+
+// The amount as FormatFloat's "#.00" writes it: no "0" before the separator.
+AnsiString WithoutLeadingZero(const TDecimal& amount) {
+  AnsiString text = amount.ToText(2, DecimalSeparator);
+  const std::size_t start = text[0] == '-' ? 1 : 0;
+  if (text[start] == '0' && text[start + 1] == DecimalSeparator) text.erase(start, 1);
+  return text;
+}
 
 }  // namespace
 
@@ -70,7 +78,7 @@ std::vector<TStatementLine> StatementLines(const TDataGrid& order, const TBookIt
   for (const auto& item : items.Items) {
     if (item->Hidden) continue;
     if (item->IsSetPart)
-      lines.push_back({item->Text, FormatFloat("#.00", item->UnitPrice * item->Quantity)});
+      lines.push_back({item->Text, WithoutLeadingZero(item->LineTotal)});
     else
       lines.push_back({cell("Bezeichnung1", item->GridRow) + " " + cell("Artikelnummer", item->GridRow),
                        cell("SummeBetrag", item->GridRow)});

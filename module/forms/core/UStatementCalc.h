@@ -39,7 +39,7 @@ struct TStatementLine {
   AnsiString Article;
   AnsiString Price;
 };
-// One line per item that is not hidden: a set part shows its text and unit price x quantity ("#.00"),
+// One line per item that is not hidden: a set part shows its text and its total as "#.00" writes it (",53"),
 // any other item its order row's "Bezeichnung1", a blank and "Artikelnummer", and "SummeBetrag".
 std::vector<TStatementLine> StatementLines(const TDataGrid& order, const TBookItems& items);
 
