@@ -270,6 +270,20 @@ TEST_F(StatementAmounts, DrawnOrdersGiveTheExactAmounts) {
       const Int sum = RoundedDiv(shares, 10000);
       const AnsiString shown = StatementSum(rows).ToText(2, Decimal());
       ASSERT_EQ(shown, Hundredths(sum, Decimal(), '\0')) << "order " << order;
+      // The sum kept as the rows are ticked one by one in any order, with ticks taken back on the way.
+      TStatementSum kept;
+      std::vector<TStatementRow> unticked = rows;
+      for (TStatementRow& row : unticked) row.Ticked = false;
+      kept.Reset(unticked);
+      std::vector<std::size_t> sequence(rows.size());
+      for (std::size_t i = 0; i < sequence.size(); ++i) sequence[i] = i;
+      std::shuffle(sequence.begin(), sequence.end(), random);
+      for (const std::size_t i : sequence) {
+        if (random() % 4 == 0) kept.SetRow(i, {rows[i].Price, rows[i].Percent, true});
+        kept.SetRow(i, rows[i]);
+      }
+      ASSERT_TRUE(kept.Sum() == StatementSum(rows)) << "order " << order;
+      ASSERT_EQ(kept.Sum().ToText(2, Decimal()), shown) << "order " << order;
 
       TStatementTotals totals;
       totals.Netto = random() % 2;

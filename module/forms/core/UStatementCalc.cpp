@@ -72,6 +72,19 @@ TDecimal StatementSum(const std::vector<TStatementRow>& rows) {
   return sum;
 }
 
+void TStatementSum::Reset(std::vector<TStatementRow> rows) {
+  rows_ = std::move(rows);
+  sum_ = StatementSum(rows_);
+}
+
+void TStatementSum::SetRow(std::size_t index, const TStatementRow& row) {
+  TStatementRow& kept = rows_.at(index);
+  if (kept == row) return;
+  if (kept.Ticked) sum_ = sum_ - StatementLineAmount(kept.Price, kept.Percent);
+  if (row.Ticked) sum_ += StatementLineAmount(row.Price, row.Percent);
+  kept = row;
+}
+
 std::vector<TStatementLine> StatementLines(const TDataGrid& order, const TBookItems& items) {
   auto cell = [&](std::string_view field, int row) { return order.GetCells(order.ColumnIndexByFieldName(field), row); };
   std::vector<TStatementLine> lines;
