@@ -78,19 +78,23 @@ template <THandler Handler>
 void Tick(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   TOwned<TFFunction1> form = StatementForm(n);
-  bool ticked = true;
-  for (auto _ : state) {
+  auto pass = [&form, n](bool ticked) {
     for (int row = 1; row <= n; ++row) {
       form->ADV->SetCheckBoxState(TickCol, row, ticked);
       if (Handler == THandler::Form) form->ADVCheckBoxClick(form->ADV, TickCol, row, ticked);
       else if (Handler == THandler::FloatSum) FloatRecalcSum(*form);
       else form->RecalcSum();
     }
+  };
+  pass(true);  // the sum of all lines, as the field shows it: the same for every handler
+  state.counters["sum_all"] = static_cast<double>(form->SummeFloat->GetFloatValue());
+  bool ticked = false;
+  for (auto _ : state) {
+    pass(ticked);
     ticked = !ticked;
   }
   state.counters["per_line"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["sum_cents"] = static_cast<double>(form->SummeFloat->GetFloatValue()) * 100;
 }
 
 void BM_TickLines(benchmark::State& state) { Tick<THandler::Form>(state); }
