@@ -35,7 +35,8 @@ class TSideBySideReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median)) continue;
-      const std::string& name = run.run_name.function_name;
+      const benchmark::BenchmarkName& id = run.run_name;  // "BM_Name", or "BM_Name/arg" for one argument
+      const std::string name = id.args.empty() ? id.function_name : id.function_name + "/" + id.args;
       values_[{name, ""}] = run.GetAdjustedRealTime();
       values_[{name, " cpu"}] = run.GetAdjustedCPUTime();
       for (const auto& [counter, value] : run.counters) values_[{name, counter}] = value;

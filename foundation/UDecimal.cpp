@@ -142,4 +142,12 @@ AnsiString TDecimal::ToText(int decimals, char decimalSeparator, char thousandSe
   return text;
 }
 
+AnsiString TDecimal::ToShortText(int maxDecimals, char decimalSeparator) const {
+  AnsiString text = ToText(maxDecimals, decimalSeparator);
+  if (maxDecimals <= 0) return text;
+  text.erase(text.find_last_not_of('0') + 1);
+  if (text.back() == decimalSeparator) text.pop_back();
+  return text;
+}
+
 }  // namespace qz

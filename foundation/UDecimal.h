@@ -36,6 +36,10 @@ class TDecimal {
   // A value that rounds to zero is written without sign.
   AnsiString ToText(int decimals, char decimalSeparator, char thousandSeparator = '\0') const;
 
+  // Rounded half away from zero to at most maxDecimals places and written without trailing zeros (and
+  // without the separator when no decimal is left), without grouping.
+  AnsiString ToShortText(int maxDecimals, char decimalSeparator) const;
+
   int Sign() const { return sgn(units_); }
   TDecimal operator-() const;
   friend TDecimal operator+(const TDecimal& a, const TDecimal& b);

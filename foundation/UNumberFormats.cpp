@@ -3,9 +3,8 @@
 #include "foundation/UFastIniFile.h"
 #include "foundation/UFileUtils.h"
 #include "platform/rtl/Cp1252.h"
-#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FormatSettings.h"
-#include "platform/rtl/MathUtils.h"
+#include "platform/rtl/FloatFormat.h"
 
 namespace qz {
 
@@ -70,48 +69,15 @@ Integer DecimalsMode() { return decimalsMode; }
 
 AnsiString GetAmountFormat() { return ",#############0.00"; }
 
-AnsiString GetDecimalFormat() {
-  switch (decimalsMode) {
-    case 1: return "#############0.000";
-    case 4: return "#############0.0000";
-    default: return "#############0.00";
-  }
-}
-
 namespace {
+
+int AmountDecimals() { return decimalsMode == 1 ? 3 : decimalsMode == 4 ? 4 : 2; }
 
 bool RoundsTo5Rappen(bool noRound) { return swissFormats || (!noRound && QZCurrencySetup.AlterCurrency.Active); }
 
 }  // namespace
 
-void RoundTo5Rappen(Extended& x, bool noRound) {
-  if (!RoundsTo5Rappen(noRound)) return;
-  Extended y = x * 20;
-  y += x >= 0 ? 0.5L : -0.5L;
-  x = Int(y) / 20;
-}
-
-Extended AddPercent(Extended value, Extended percent, bool noRound) {
-  Extended result = value + percent * (value / 100);
-  RoundTo5Rappen(result, noRound);
-  return result;
-}
-
-Extended SubtractPercent(Extended value, Extended percent, bool noRound) {
-  Extended result = value - percent * (value / 100);
-  RoundTo5Rappen(result, noRound);
-  return result;
-}
-
-Extended NetFromGross(Extended value, Extended percent, bool noRound) {
-  // The class library raises on a floating-point division by zero; an infinite amount must not pass.
-  if (percent + 100 == 0) throw EZeroDivide("Gleitkommadivision durch Null");
-  Extended result = (value * 100) / (percent + 100);
-  RoundTo5Rappen(result, noRound);
-  return result;
-}
-
-Extended ScaleByFactor(Extended x) { return x * QZCurrencySetup.AlterCurrency.Factor; }
+AnsiString GetDecimalFormat() { return "#############0." + AnsiString(static_cast<std::size_t>(AmountDecimals()), '0'); }
 
 void RoundTo5Rappen(TDecimal& x, bool noRound) {
   if (RoundsTo5Rappen(noRound)) x = x.RoundedTo5Hundredths();
@@ -135,14 +101,24 @@ TDecimal NetFromGross(const TDecimal& value, const TDecimal& percent, bool noRou
                                   : TDecimal::Quotient(gross, divisor, decimals);
 }
 
+TDecimal ScaleByFactor(const TDecimal& x) { return x * FloatToDecimal(QZCurrencySetup.AlterCurrency.Factor); }
+
 AnsiString FormatAmount(const TDecimal& value) { return value.ToText(2, DecimalSeparator, ThousandSeparator); }
 
 TDecimal AmountTextToDecimal(std::string_view text) {
   AnsiString plain;
   for (char c : text)
     if (c != ThousandSeparator) plain.push_back(c);
-  TDecimal value;
-  return TDecimal::TryParse(plain, DecimalSeparator, value) ? value : TDecimal();
+  return NumberTextToDecimal(plain);
 }
+
+TDecimal NumberTextToDecimal(std::string_view text) {
+  TDecimal value;
+  return TDecimal::TryParse(text, DecimalSeparator, value) ? value : TDecimal();
+}
+
+TDecimal FloatToDecimal(Extended x) { return NumberTextToDecimal(FloatToStr(x)); }
+
+AnsiString FormatDecimalAmount(const TDecimal& value) { return value.ToText(AmountDecimals(), DecimalSeparator); }
 
 }  // namespace qz

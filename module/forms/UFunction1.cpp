@@ -21,6 +21,7 @@
 #include "platform/rtl/Cp1252.h"
 #include "platform/rtl/FloatFormat.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
@@ -60,7 +61,7 @@ void TFFunction1::FormCreate(TObject* Sender) {
   dragDrop_.reset(new TIDragDrop(this));
   dragDrop_->SetOnDropText([this](TControl* target, const AnsiString& text) { DropPlaceholder(target, text); });
   dragDrop_->SetOnGetDragText([this](TControl* source) { return GetDragPlaceholder(source); });
-  counted_ = CountedRows();  // the field's "0,00" is the sum of the empty grid
+  counted_.Reset(CountedRows());  // the field's "0,00" is the sum of the empty grid
 }
 
 void TFFunction1::FormShow(TObject* Sender) {
@@ -105,20 +106,33 @@ void TFFunction1::ApplyHostData(Integer number) {
 }
 
 void TFFunction1::RecalcSum() {
-  counted_ = CountedRows();
-  SummeFloat->SetDecimalValue(StatementSum(counted_));
+  counted_.Reset(CountedRows());
+  SummeFloat->SetDecimalValue(counted_.Sum());
+}
+
+TStatementRow TFFunction1::CountedRow(int row) const {
+  return {ADV->Cells(PriceCol, row), ADV->Cells(PercentCol, row), IsTicked(row)};
 }
 
 std::vector<TStatementRow> TFFunction1::CountedRows() const {
   std::vector<TStatementRow> rows;
-  for (int row = 1; row < ADV->RowCount(); ++row)
-    rows.push_back({ADV->Cells(PriceCol, row), ADV->Cells(PercentCol, row), IsTicked(row)});
+  rows.reserve(static_cast<std::size_t>(std::max(ADV->RowCount() - 1, 0)));
+  for (int row = 1; row < ADV->RowCount(); ++row) rows.push_back(CountedRow(row));
   return rows;
 }
 
 // An edit that changed no tick or percentage keeps the sum, also one typed by hand.
 void TFFunction1::RecalcSumIfChanged() {
-  if (CountedRows() != counted_) RecalcSum();
+  if (CountedRows() != counted_.Rows()) RecalcSum();
+}
+
+// A tick takes one row's amount out of the kept sum or puts it in.
+void TFFunction1::RecalcSumForRow(int row) {
+  if (row < 1 || static_cast<std::size_t>(row) > counted_.Rows().size() ||
+      counted_.Rows().size() != static_cast<std::size_t>(ADV->RowCount() - 1))
+    return RecalcSum();
+  counted_.SetRow(static_cast<std::size_t>(row - 1), CountedRow(row));
+  SummeFloat->SetDecimalValue(counted_.Sum());
 }
 
 bool TFFunction1::IsTicked(int row) const {
@@ -133,7 +147,7 @@ TStatementTotals TFFunction1::Totals() const {
 
 void TFFunction1::ADVCanEditCell(TObject*, int, int ACol, bool& CanEdit) { CanEdit = ACol == PercentCol || ACol == TickCol; }
 
-void TFFunction1::ADVCheckBoxClick(TObject*, int, int, bool) { RecalcSum(); }
+void TFFunction1::ADVCheckBoxClick(TObject*, int, int ARow, bool) { RecalcSumForRow(ARow); }
 
 void TFFunction1::ADVEditingDone(TObject*) { RecalcSumIfChanged(); }
 

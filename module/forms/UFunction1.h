@@ -139,8 +139,10 @@ class TFFunction1 : public TCalcBasisPipeClass, public IFormDragDrop {
   TStatementTotals Totals() const;
   bool IsTicked(int row) const;
   // Price, percent and tick of every grid row, as the sum counts them.
+  TStatementRow CountedRow(int row) const;
   std::vector<TStatementRow> CountedRows() const;
   void RecalcSumIfChanged();
+  void RecalcSumForRow(int row);
   // Commits an open cell edit through the grid's check and ends it; false when the check refused it.
   bool CommitOpenEdit();
   // What "&Übernehmen" takes: the open cell edit, then the sum as the field shows it; the grid or the field
@@ -155,7 +157,7 @@ class TFFunction1 : public TCalcBasisPipeClass, public IFormDragDrop {
   // The first end decides: set by a take-over and by every close (Esc, "&Abbrechen", the window's close, the
   // session's end), until the form is shown again. Nothing writes after it.
   bool ended_ = false;
-  std::vector<TStatementRow> counted_;  // the rows the shown sum was computed from
+  TStatementSum counted_;  // the rows the shown sum was computed from, and that sum
 };
 
 // Registers the module forms' classes and the controls their descriptions use.

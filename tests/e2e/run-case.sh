@@ -136,6 +136,19 @@ Sanitärinstallateur-Arbeitsstunde L-SAN')
     [ $RC -eq 0 ] || fail "hostsim $RC"
     for v in P0=510,03 P1=96,91 P2=606,94 P3=500,02 P4=595,02 P5=95,00 P7=1.010,05 P8=1.201,96 P9=191,91; do
       expect_out "$v"; done ;;
+  setdiscount)
+    # A set at 1,05 less 50 % of a net order at 19 %: its parts ticked count 0,525 rounded up, 0,53 (the first
+    # part shows 0,35, the last the rest, 0,18); the gross from it is 0,63. hostsim's SummeBetrag of the set is
+    # 0,53 as well.
+    printf '%s' "$TEN" >"$WORK/bin/_TAVOCDLL.RTF"
+    TITLE='Sommer'; start ../tests/e2e/auftrag-set-rabatt.txt --expect-write
+    click "$WIN" $TICKX $ROW1; click "$WIN" $TICKX $ROW2
+    click "$WIN" $SUMX $SUMY; key "$WIN" End; key "$WIN" shift+Home; key "$WIN" ctrl+c; settle
+    SHOWN=$(xclip -o -selection clipboard 2>>"$XLOG"); [ "$SHOWN" = 0,53 ] || fail "Summe shows $SHOWN"
+    key "$WIN" F3; finish
+    [ $RC -eq 0 ] || fail "hostsim $RC"
+    for v in P0=0,53 P1=0,10 P2=0,63 P3=10,00 P4=11,90 P5=1,90 P7=10,53 P8=12,53 P9=2,00; do
+      expect_out "$v"; done ;;
   drag)
     # A placeholder dragged from the list onto the template lands at the caret (the template's end); a drag
     # ended with Esc changes nothing. The template saved on close ends with the placeholder, and with F3 the

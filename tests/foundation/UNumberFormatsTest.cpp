@@ -56,36 +56,8 @@ TEST_F(NumberFormats, SwissVariant) {
   EXPECT_EQ(FormatFloat(GetAmountFormat(), 1234.5L), "1'234.50");
 }
 
-TEST_F(NumberFormats, PercentArithmeticRoundsTo5RappenOnlyInSwissFormats) {
-  struct Case {
-    const char* operation;
-    Extended value, percent, german, swiss;
-  } cases[] = {
-      {"add", 10.02L, 7.7L, 10.02L + 7.7L * (10.02L / 100), 10.8L},
-      {"add", 100, 19, 119, 119},
-      {"add", 0.99L, 19, 0.99L + 19 * (0.99L / 100), 1.2L},  // 1.1781
-      {"subtract", 1.02L, 0, 1.02L, 1},
-      {"subtract", 200, 3, 194, 194},
-      {"subtract", -1.03L, 0, -1.03L, -1.05L},
-      {"subtract", 10.97L, 2, 10.97L - 2 * (10.97L / 100), 10.75L},  // 10.7506
-      {"net", 119, 19, 100, 100},
-      {"net", 10.8L, 7.7L, (10.8L * 100) / 107.7L, 10.05L},  // 10.0278...
-      {"net", 1.025L, 0, 1.025L, 1.05L},                // half away from zero
-  };
-  for (bool swiss : {false, true}) {
-    Init(swiss ? "[COUNTRY]\r\nEURO=0\r\n" : "[COUNTRY]\r\nEURO=1\r\n");
-    for (const auto& c : cases) {
-      std::string op = c.operation;
-      Extended result = op == "add"        ? AddPercent(c.value, c.percent, true)
-                        : op == "subtract" ? SubtractPercent(c.value, c.percent, true)
-                                           : NetFromGross(c.value, c.percent, true);
-      EXPECT_EQ(result, swiss ? c.swiss : c.german) << op << " " << static_cast<double>(c.value) << " swiss=" << swiss;
-    }
-  }
-}
-
-// The same operations on exact decimals: the Swiss 0.05 rounding of the exact value (10.79154, 1.1781,
-// 10.7506, 10.0278...), half away from zero on both sides, and the net rounded to the cent outside it.
+// Adding, taking off and the net on exact decimals: the Swiss 0.05 rounding of the exact value (10.79154,
+// 1.1781, 10.7506, 10.0278...), half away from zero on both sides, and the net rounded to the cent outside it.
 TEST_F(NumberFormats, DecimalPercentArithmetic) {
   struct Case {
     const char* operation;
@@ -96,6 +68,9 @@ TEST_F(NumberFormats, DecimalPercentArithmetic) {
       {"subtract", "10,97", "2", "10,750600", "10,750000"},   {"subtract", "-0,025", "0", "-0,025000", "-0,050000"},
       {"net", "10,8", "7,7", "10,030000", "10,050000"},       {"net", "1,025", "0", "1,030000", "1,050000"},
       {"net", "-1,19", "19", "-1,000000", "-1,000000"},       {"net", "0,01", "100", "0,010000", "0,000000"},
+      {"add", "100", "19", "119,000000", "119,000000"},       {"subtract", "1,02", "0", "1,020000", "1,000000"},
+      {"subtract", "200", "3", "194,000000", "194,000000"},   {"net", "119", "19", "100,000000", "100,000000"},
+      {"subtract", "1,05", "50", "0,525000", "0,550000"},     {"subtract", "0,45", "10", "0,405000", "0,400000"},
   };
   auto number = [](const char* text) {
     TDecimal d;
@@ -139,12 +114,12 @@ TEST_F(NumberFormats, DecimalTexts) {
 TEST_F(NumberFormats, RoundingTable) {
   Init("[COUNTRY]\r\nEURO=0\r\n");
   struct Case {
-    Extended x, rounded;
-  } cases[] = {{-1.03L, -1.05L}, {1.025L, 1.05L}, {1.024L, 1}, {-1.024L, -1}, {0, 0}, {1234567.876L, 1234567.9L}};
+    long thousandths, rounded;  // x 1000
+  } cases[] = {{-1030, -1050}, {1025, 1050}, {1024, 1000}, {-1024, -1000}, {0, 0}, {1234567876, 1234567900}};
   for (const auto& c : cases) {
-    Extended x = c.x;
+    TDecimal x = TDecimal::FromUnits(c.thousandths, 3);
     RoundTo5Rappen(x, true);
-    EXPECT_EQ(x, c.rounded) << static_cast<double>(c.x);
+    EXPECT_EQ(x, TDecimal::FromUnits(c.rounded, 3)) << c.thousandths;
   }
 }
 
@@ -152,16 +127,19 @@ TEST_F(NumberFormats, DecimalsModeAndCurrencySymbolSwitches) {
   struct Case {
     const char* ini;
     const char* format;
+    const char* amount;  // 12345,00005 and -0,0005 as the format writes them
   } cases[] = {
-      {"", "#############0.00"},
-      {"[COUNTRY]\r\nNACHKOMMA3=1\r\n", "#############0.000"},
-      {"[COUNTRY]\r\nNACHKOMMA3=2\r\n", "#############0.00"},
-      {"[COUNTRY]\r\nNACHKOMMA3=4\r\n", "#############0.0000"},
-      {"[COUNTRY]\r\nNACHKOMMA3=abc\r\n", "#############0.00"},
+      {"", "#############0.00", "12345,00 0,00"},
+      {"[COUNTRY]\r\nNACHKOMMA3=1\r\n", "#############0.000", "12345,000 -0,001"},
+      {"[COUNTRY]\r\nNACHKOMMA3=2\r\n", "#############0.00", "12345,00 0,00"},
+      {"[COUNTRY]\r\nNACHKOMMA3=4\r\n", "#############0.0000", "12345,0001 -0,0005"},
+      {"[COUNTRY]\r\nNACHKOMMA3=abc\r\n", "#############0.00", "12345,00 0,00"},
   };
   for (const auto& c : cases) {
     Init(c.ini);
     EXPECT_EQ(GetDecimalFormat(), c.format) << c.ini;
+    EXPECT_EQ(FormatDecimalAmount(TDecimal::FromUnits(1234500005, 5)) + " " + FormatDecimalAmount(TDecimal::FromUnits(-5, 4)),
+              c.amount) << c.ini;
   }
   Init("[EUCHAR]\r\nVALUE= EUR\r\nNULL=1\r\n");
   EXPECT_EQ(CurrencyString, "");
@@ -180,8 +158,8 @@ TEST_F(NumberFormats, UnreadableSettingsFileKeepsTheDefaults) {
 
 TEST_F(NumberFormats, NetFromGrossOfMinusHundredPercentRaises) {
   InitNumberFormats(folder / "missing.ini");
-  EXPECT_THROW(NetFromGross(10, -100, true), EZeroDivide);
-  EXPECT_EQ(ScaleByFactor(12.5L), 0);  // the alternative currency stays inactive
+  EXPECT_THROW(NetFromGross(TDecimal(10), TDecimal(-100), true, 2), EZeroDivide);
+  EXPECT_EQ(ScaleByFactor(TDecimal::FromUnits(125, 1)), 0);  // the alternative currency stays inactive
 }
 
 }  // namespace

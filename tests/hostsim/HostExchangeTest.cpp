@@ -83,11 +83,13 @@ TEST(HostExchangeTable, EveryOrdinaryLineCarriesItsAmountAndALineWithoutOneIsAWa
       "|3|10|50|19||\n"           // line 7: 30 less 50 %
       "|1|zehn|0|19||\n"          // line 8: no amount
       "|1|1|0|19|zw\xC3\xB6lf|\n"  // line 9: none either
+      "|1|1,05|50|19||\n"         // line 10: 0,525 exactly, half a cent up
+      "|3|0,15|10|19||\n"         // line 11: 0,405
       "t||||||\n";                // title rows carry none
   TExchangeTable table;
   TWarnings warnings;
   BuildExchangeTable(OrderOf("", lines), table, warnings);
-  EXPECT_EQ(B(table, "SUMMENETTO"), "3484,25");
+  EXPECT_EQ(B(table, "SUMMENETTO"), "3485,19");
   EXPECT_EQ(warnings, (TWarnings{"Zeile 8: Einzelbetrag=zehn ist keine Zahl",
                                  "Zeile 8: kein Betrag (SummeBetrag oder Stueck und Einzelbetrag), zählt mit 0"_a,
                                  "Zeile 9: SummeBetrag=zwölf ist keine Zahl"_a}));
@@ -96,8 +98,8 @@ TEST(HostExchangeTable, EveryOrdinaryLineCarriesItsAmountAndALineWithoutOneIsAWa
   TStringStream data(A(table, "DATA"));
   grid->LoadFromStream(data, "", "");
   const int column = grid->ColumnIndexByFieldName("SummeBetrag");
-  const std::vector<AnsiString> expected = {"2469,00", "1.000,25", "15,00", "", "zwölf"_a, ""};
-  for (int row = 1; row <= 6; ++row) EXPECT_EQ(grid->GetCells(column, row), expected[row - 1]) << row;
+  const std::vector<AnsiString> expected = {"2469,00", "1.000,25", "15,00", "", "zwölf"_a, "0,53", "0,41", ""};
+  for (int row = 1; row <= 8; ++row) EXPECT_EQ(grid->GetCells(column, row), expected[row - 1]) << row;
 }
 
 TEST(HostExchangeTable, AnOrderWithoutTheAmountColumnGetsIt) {

@@ -32,18 +32,18 @@ TEST_F(BookItems, ItemFromAnOrderRow) {
                                        {"benutzer", "VPE=12\r\nSTOCKOP=1,5"}});
   PBookItem item = BookItemFromRow(*grid_, row);
   EXPECT_EQ(item->ArticleId, 815);
-  EXPECT_DOUBLE_EQ(item->Quantity, 2.5);
+  EXPECT_EQ(item->Quantity, TDecimal::FromUnits(25, 1));
   EXPECT_EQ(item->SerialNo, " sn-1 ");
   EXPECT_EQ(item->SerialKey, "SN-1");
   EXPECT_EQ(item->TaxRate, 19);
-  EXPECT_NEAR(static_cast<double>(item->UnitPrice), 1234.5, 1e-9);
+  EXPECT_EQ(item->UnitPrice, TDecimal::FromUnits(123450, 2));
   EXPECT_EQ(item->Discount, 0);
   EXPECT_EQ(item->UnitName, "Std");
   EXPECT_EQ(item->Text, "Fliesen legen");
   EXPECT_EQ(item->PartListText, "liste");
   EXPECT_EQ(item->GridRow, row);
   EXPECT_EQ(item->PackingUnit, 12);
-  EXPECT_NEAR(static_cast<double>(item->LineTotal), 3086.25, 1e-9);
+  EXPECT_EQ(item->LineTotal, TDecimal::FromUnits(308625, 2));
   EXPECT_EQ(item->ArticleNo, "A-17");
   EXPECT_DOUBLE_EQ(item->StockOp, 1.5);
   EXPECT_EQ(item->Hidden | item->IsSetPart | item->FromSource, 0);
@@ -105,18 +105,19 @@ TEST_F(BookItems, ASetIsListedThroughItsParts) {
   const TBookItem& b = items.Items[3];
   EXPECT_EQ(a.IsSetPart, 1);
   EXPECT_EQ(a.Text, "Teil A[Badset Komfort mit s]");
-  EXPECT_DOUBLE_EQ(a.Quantity, 2);
-  EXPECT_NEAR(static_cast<double>(a.UnitPrice), 27, 1e-9);
+  EXPECT_EQ(a.Quantity, 2);
+  EXPECT_EQ(a.UnitPrice, 27);
   EXPECT_EQ(a.ArticleId, 77);
   EXPECT_EQ(a.ArticleNo, "4711");
   EXPECT_EQ(a.SerialKey, "S1");
   EXPECT_EQ(a.UnitName, "Stk");
   EXPECT_EQ(a.TaxRate, 19);
   EXPECT_EQ(a.GridRow, 0);
-  EXPECT_DOUBLE_EQ(b.Quantity, 4);
-  EXPECT_NEAR(static_cast<double>(b.UnitPrice), 31.5, 1e-9);
+  EXPECT_EQ(b.Quantity, 4);
+  EXPECT_EQ(b.UnitPrice, TDecimal::FromUnits(315, 1));
   EXPECT_EQ(b.ArticleId, -1);
-  EXPECT_NEAR(static_cast<double>(a.LineTotal + b.LineTotal), 180, 1e-9);
+  EXPECT_EQ(a.LineTotal, 54);
+  EXPECT_EQ(b.LineTotal, 126);
 }
 
 TEST_F(BookItems, WithoutThePlugInSetsStayOrdinaryLines) {
@@ -145,7 +146,7 @@ TEST_F(BookItems, HostOrderLinesComeBackUnchangedAfterTheItemsAreBuilt) {
   TBookItems items(grid_.get());
   items.Load(0);
   ASSERT_EQ(items.Items.Count(), 1);
-  EXPECT_NEAR(static_cast<double>(items.Items[0].LineTotal), 1234.5, 1e-9);
+  EXPECT_EQ(items.Items[0].LineTotal, TDecimal::FromUnits(123450, 2));
 
   TStringStream back;
   grid_->SaveToStream(back, 0, 0);

@@ -2,6 +2,7 @@
 
 #include "datagrid/DataGrid.h"
 #include "foundation/UCompression.h"
+#include "foundation/UDecimal.h"
 #include "platform/rtl/FloatFormat.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/StrUtils.h"
@@ -85,26 +86,27 @@ AnsiString LineWarning(const THostOrderLine& line, const AnsiString& text) {
   return "Zeile " + IntToStr(line.SourceLine) + ": " + text;
 }
 
-using TNumberReader = bool (*)(const AnsiString&, Extended&);
-
-// The cell as a number; nothing for an empty cell, and for a text that is none, with a warning.
-std::optional<Extended> CellNumber(const THostOrder& order, const THostOrderLine& line, const AnsiString& column,
-                                   TNumberReader read, TWarnings& warnings) {
+// The cell as an exact number (an amount without its thousands separators); nothing for an empty cell, and
+// for a text that is none, with a warning.
+std::optional<TDecimal> CellNumber(const THostOrder& order, const THostOrderLine& line, const AnsiString& column,
+                                   bool amount, TWarnings& warnings) {
   const AnsiString text = order.Cell(line, column);
-  Extended value;
-  if (read(text, value)) return value;
+  const AnsiString plain = Trim(amount ? StringReplace(text, ".", "", rfReplaceAll) : text);
+  TDecimal value;
+  if (!plain.empty() && TDecimal::TryParse(plain, HostFormats().DecimalSeparator, value)) return value;
   if (!Trim(text).empty()) warnings.push_back(LineWarning(line, column + "=" + text + " ist keine Zahl"));
   return std::nullopt;
 }
 
-// The line's amount: its "SummeBetrag", else quantity x unit price less the discount, to the cent.
-std::optional<Extended> LineAmount(const THostOrder& order, const THostOrderLine& line, TWarnings& warnings) {
-  if (!Trim(order.Cell(line, "SummeBetrag")).empty())
-    return CellNumber(order, line, "SummeBetrag", ReadHostAmount, warnings);
-  const auto quantity = CellNumber(order, line, "Stueck", ReadHostNumber, warnings);
-  const auto price = CellNumber(order, line, "Einzelbetrag", ReadHostAmount, warnings);
-  const auto discount = CellNumber(order, line, "Rabatt", ReadHostNumber, warnings);
-  if (quantity && price) return Cents(*quantity * *price * (100 - discount.value_or(0)) / 100);
+// The line's amount: its "SummeBetrag", else quantity x unit price less the discount, exactly, rounded half
+// away from zero to the cent.
+std::optional<TDecimal> LineAmount(const THostOrder& order, const THostOrderLine& line, TWarnings& warnings) {
+  if (!Trim(order.Cell(line, "SummeBetrag")).empty()) return CellNumber(order, line, "SummeBetrag", true, warnings);
+  const auto quantity = CellNumber(order, line, "Stueck", false, warnings);
+  const auto price = CellNumber(order, line, "Einzelbetrag", true, warnings);
+  const auto discount = CellNumber(order, line, "Rabatt", false, warnings);
+  if (quantity && price)
+    return (*quantity * *price * (100 - discount.value_or(0)) * TDecimal::FromUnits(1, 2)).Rounded(2);
   warnings.push_back(LineWarning(line, "kein Betrag (SummeBetrag oder Stueck und Einzelbetrag), zählt mit 0"_a));
   return std::nullopt;
 }
@@ -120,7 +122,7 @@ THostOrder WithLineAmounts(const THostOrder& order, TWarnings& warnings) {
   for (THostOrderLine& line : filled.Lines) {
     if (!CountsForTotals(filled.Cell(line, "TColumn-1"))) continue;
     const auto amount = LineAmount(filled, line, warnings);
-    if (amount && Trim(line.Cells[column]).empty()) line.Cells[column] = HostAmountText(*amount);
+    if (amount && Trim(line.Cells[column]).empty()) line.Cells[column] = amount->ToText(2, HostFormats().DecimalSeparator);
   }
   return filled;
 }

@@ -1,6 +1,7 @@
 #include "module/forms/core/UBookItem.h"
 
 #include "datagrid/DataGrid.h"
+#include "foundation/UNumberFormats.h"
 #include "foundation/Ustrutils.h"
 
 #include "platform/rtl/StrUtils.h"
@@ -13,12 +14,12 @@ PBookItem BookItemFromRow(const TDataGrid& grid, int row) {
   auto cell = [&](std::string_view field) { return grid.GetCells(grid.ColumnIndexByFieldName(field), row); };
   PBookItem item = NewBookItem();
   item->ArticleId = grid.GetArticleID(row);
-  item->Quantity = static_cast<double>(SafeStrToFloat(cell("Stueck")));
+  item->Quantity = NumberTextToDecimal(cell("Stueck"));
   item->SerialNo = cell("Seriennummer");
   item->SerialKey = Trim(AnsiUpperCase(item->SerialNo));
   item->TaxRate = SafeStrToFloat(cell("Steuer"));
-  item->UnitPrice = AmountTextToFloat(cell("Einzelbetrag"));
-  item->Discount = SafeStrToFloat(cell("Rabatt"));
+  item->UnitPrice = AmountTextToDecimal(cell("Einzelbetrag"));
+  item->Discount = NumberTextToDecimal(cell("Rabatt"));
   const int unitColumn = grid.ColumnIndexByFieldName("Einheit");
   item->UnitName = unitColumn >= 0 && grid.Columns().GetItem(unitColumn)->Width() == -1 ? "-" : cell("Einheit");
   for (const char* field : {"Bezeichnung1", "Bezeichnung2", "BestellNummer", "Artikelnummer"}) {
@@ -29,7 +30,7 @@ PBookItem BookItemFromRow(const TDataGrid& grid, int row) {
   item->PartListText = cell("intern");
   item->GridRow = row;
   item->PackingUnit = StrToIntDef(grid.GetUserValue(row, "VPE"), 0);
-  item->LineTotal = AmountTextToFloat(cell("SummeBetrag"));
+  item->LineTotal = AmountTextToDecimal(cell("SummeBetrag"));
   item->ArticleNo = cell("Artikelnummer");
   item->StockOp = static_cast<double>(SafeStrToFloat(grid.GetUserValue(row, "STOCKOP")));
   return item;

@@ -2,6 +2,7 @@
 // through the part-list plug-in found by name.
 #pragma once
 
+#include "foundation/UDecimal.h"
 #include "platform/classes/Components.h"
 #include "platform/rtl/Types.h"
 
@@ -14,14 +15,15 @@ namespace qz {
 class TDataGrid;
 class TDataSet;
 
+// Quantities, prices and totals are exact decimals, read as the order's texts show them.
 struct TBookItem {
   Integer ArticleId = -1;
-  double Quantity = 0;
+  TDecimal Quantity;
   AnsiString SerialNo;
   AnsiString SerialKey;
   Extended TaxRate = 0;
-  Extended UnitPrice = 0;
-  Extended Discount = 0;  // percent
+  TDecimal UnitPrice;
+  TDecimal Discount;  // percent
   AnsiString UnitName;
   AnsiString Text;
   Byte Hidden = 0;    // a set shown through its parts
@@ -30,7 +32,7 @@ struct TBookItem {
   Integer GridRow = 0;
   Byte FromSource = 0;
   Integer PackingUnit = 0;
-  Extended LineTotal = 0;
+  TDecimal LineTotal;  // a set part's: its share of the set, rounded to the cent as it is shown
   AnsiString ArticleNo;
   double StockOp = 0;
   Integer Reserved = 0;

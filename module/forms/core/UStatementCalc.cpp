@@ -5,7 +5,7 @@
 #include "foundation/Ustrutils.h"
 #include "module/forms/core/UBookItem.h"
 
-#include "platform/rtl/FloatFormat.h"
+#include "platform/rtl/FormatSettings.h"
 
 #include <algorithm>
 
@@ -25,6 +25,14 @@ AnsiString WithDecimalSeparator(std::string_view text) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsSeparator(char c) { return c == ',' || c == '.'; }
 bool HasSeparator(std::string_view text) { return std::ranges::any_of(text, IsSeparator); }
+
+// The amount as FormatFloat's "#.00" writes it: no "0" before the separator.
+AnsiString WithoutLeadingZero(const TDecimal& amount) {
+  AnsiString text = amount.ToText(2, DecimalSeparator);
+  const std::size_t start = text[0] == '-' ? 1 : 0;
+  if (text[start] == '0' && text[start + 1] == DecimalSeparator) text.erase(start, 1);
+  return text;
+}
 
 }  // namespace
 
@@ -64,13 +72,26 @@ TDecimal StatementSum(const std::vector<TStatementRow>& rows) {
   return sum;
 }
 
+void TStatementSum::Reset(std::vector<TStatementRow> rows) {
+  rows_ = std::move(rows);
+  sum_ = StatementSum(rows_);
+}
+
+void TStatementSum::SetRow(std::size_t index, const TStatementRow& row) {
+  TStatementRow& kept = rows_.at(index);
+  if (kept == row) return;
+  if (kept.Ticked) sum_ = sum_ - StatementLineAmount(kept.Price, kept.Percent);
+  if (row.Ticked) sum_ += StatementLineAmount(row.Price, row.Percent);
+  kept = row;
+}
+
 std::vector<TStatementLine> StatementLines(const TDataGrid& order, const TBookItems& items) {
   auto cell = [&](std::string_view field, int row) { return order.GetCells(order.ColumnIndexByFieldName(field), row); };
   std::vector<TStatementLine> lines;
   for (const auto& item : items.Items) {
     if (item->Hidden) continue;
     if (item->IsSetPart)
-      lines.push_back({item->Text, FormatFloat("#.00", item->UnitPrice * item->Quantity)});
+      lines.push_back({item->Text, WithoutLeadingZero(item->LineTotal)});
     else
       lines.push_back({cell("Bezeichnung1", item->GridRow) + " " + cell("Artikelnummer", item->GridRow),
                        cell("SummeBetrag", item->GridRow)});

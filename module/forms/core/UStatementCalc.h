@@ -34,12 +34,27 @@ struct TStatementRow {
 // The sum of the ticked rows.
 TDecimal StatementSum(const std::vector<TStatementRow>& rows);
 
+// The sum of the ticked rows kept as they change: a changed row takes its old amount out and its new one in,
+// so a tick costs one row's amount, not the whole order's. Exact, so always StatementSum(Rows()).
+class TStatementSum {
+ public:
+  void Reset(std::vector<TStatementRow> rows);
+  // Row index (0-based) as it now is; the index must be one of Rows().
+  void SetRow(std::size_t index, const TStatementRow& row);
+  const std::vector<TStatementRow>& Rows() const { return rows_; }
+  const TDecimal& Sum() const { return sum_; }
+
+ private:
+  std::vector<TStatementRow> rows_;
+  TDecimal sum_;
+};
+
 // The article and price texts of one listed order item.
 struct TStatementLine {
   AnsiString Article;
   AnsiString Price;
 };
-// One line per item that is not hidden: a set part shows its text and unit price x quantity ("#.00"),
+// One line per item that is not hidden: a set part shows its text and its total as "#.00" writes it (",53"),
 // any other item its order row's "Bezeichnung1", a blank and "Artikelnummer", and "SummeBetrag".
 std::vector<TStatementLine> StatementLines(const TDataGrid& order, const TBookItems& items);
 

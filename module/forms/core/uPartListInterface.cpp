@@ -14,7 +14,6 @@
 
 #include "platform/classes/StringLists.h"
 #include "platform/rtl/FloatFormat.h"
-#include "platform/rtl/MathUtils.h"
 #include "platform/rtl/StrUtils.h"
 
 #include <algorithm>
@@ -76,15 +75,15 @@ TGetDataGridDataPartList::TGetDataGridDataPartList(T_StringGrid* grid, Byte netF
   flag2_ = convertFlag;
   if (LineCount() > 0) {
     if (!netFlag || convertFlag) {
-      const Extended rate = SafeStrToFloat(cell("Steuer"));
+      const TDecimal rate = NumberTextToDecimal(cell("Steuer"));
       for (int i = 0; i < LineCount(); ++i) {
-        Extended price = Number(i, plPrice);
+        TDecimal price = Number(i, plPrice);
         if (convertFlag) price = ScaleByFactor(price);
         if (!netFlag) price = AddPercent(price, rate, true);
         SetNumber(i, plPrice, price);
       }
     }
-    DistributeSetPrice(false, AmountTextToFloat(cell("Einzelbetrag")));
+    DistributeSetPrice(false, AmountTextToDecimal(cell("Einzelbetrag")));
   }
   if (!print_) lines_.clear();
   else if (!addPrices_)
@@ -155,13 +154,15 @@ AnsiString TGetDataGridDataPartList::GetListText() const {
   return text;
 }
 
-Extended TGetDataGridDataPartList::Number(int line, int field) const { return SafeStrToFloat(lines_[line][field]); }
+TDecimal TGetDataGridDataPartList::Number(int line, int field) const { return NumberTextToDecimal(lines_[line][field]); }
 
-void TGetDataGridDataPartList::SetNumber(int line, int field, Extended value) { lines_[line][field] = FloatToStr(value); }
+void TGetDataGridDataPartList::SetNumber(int line, int field, const TDecimal& value) {
+  lines_[line][field] = value.ToShortText(PriceDecimals, DecimalSeparator);
+}
 
 Extended TGetDataGridDataPartList::LinesCost() const {
   Extended cost = 0;
-  for (int i = 0; i < LineCount(); ++i) cost += Number(i, plQuantity) * Number(i, plPrice);
+  for (const TPartLine& line : lines_) cost += SafeStrToFloat(line[plQuantity]) * SafeStrToFloat(line[plPrice]);
   return cost;
 }
 
@@ -173,41 +174,60 @@ AnsiString TGetDataGridDataPartList::GetField(std::string_view columnName, int l
   return {};
 }
 
-void TGetDataGridDataPartList::DistributeSetPrice(bool reparse, Extended x) {
-  if (reparse) SetListText(text_);
+TGetDataGridDataPartList::TSpread TGetDataGridDataPartList::Spread(const TDecimal& x) const {
   const int n = LineCount();
-  if (n == 0) return;
-  std::vector<Extended> amounts(n);
-  Extended total = 0, quantities = 0;
-  auto measure = [&] {
-    total = quantities = 0;
-    for (int i = 0; i < n; ++i) {
-      amounts[i] = Number(i, plPrice) * Number(i, plQuantity);
-      total += amounts[i];
-      quantities += Number(i, plQuantity);
-    }
-  };
-  measure();
+  TSpread spread;
+  spread.Weights.resize(static_cast<std::size_t>(n));
+  TDecimal quantities;
+  for (int i = 0; i < n; ++i) {
+    spread.Weights[i] = Number(i, plPrice) * Number(i, plQuantity);
+    spread.Sum += spread.Weights[i];
+    quantities += Number(i, plQuantity);
+  }
+  spread.Unchanged = spread.Sum == x;
+  if (spread.Unchanged) return spread;
+  spread.Ones = quantities == 0;
+  const bool byQuantities = spread.Sum == 0;
+  spread.Sum = 0;
+  for (int i = 0; i < n; ++i) {
+    spread.Weights[i] = byQuantities ? Quantity(i, spread.Ones) : Number(i, plPrice) * Quantity(i, spread.Ones);
+    spread.Sum += spread.Weights[i];
+  }
+  if (spread.Sum == 0) spread.Sum = x;  // the lines keep their amounts
+  return spread;
+}
+
+void TGetDataGridDataPartList::DistributeSetPrice(bool reparse, const TDecimal& x) {
+  if (reparse) SetListText(text_);
+  if (LineCount() == 0) return;
   if (x == 0) {
     for (TPartLine& line : lines_) line[plPrice].clear();
     return;
   }
-  if (x == total) return;
-  const bool noQuantities = quantities == 0, noTotal = total == 0;
-  if (noQuantities) {
-    for (TPartLine& line : lines_) line[plQuantity] = "1";
+  const TSpread spread = Spread(x);
+  if (spread.Unchanged) return;
+  for (int i = 0; i < LineCount(); ++i) {
+    if (spread.Ones) lines_[i][plQuantity] = "1";
+    const TDecimal quantity = Number(i, plQuantity);
+    if (quantity != 0) SetNumber(i, plPrice, TDecimal::Quotient(x * spread.Weights[i], spread.Sum * quantity, PriceDecimals));
   }
-  if (noTotal) {
-    for (int i = 0; i < n; ++i) {
-      if (Number(i, plQuantity) != 0) SetNumber(i, plPrice, x / n);
-    }
-  }
-  if (noQuantities || noTotal) measure();
+}
+
+std::vector<TDecimal> TGetDataGridDataPartList::PartTotals(const TDecimal& x, const TDecimal& sets) const {
+  const int n = LineCount();
+  std::vector<TDecimal> totals(static_cast<std::size_t>(n));
+  if (n == 0 || x == 0) return totals;
+  const TSpread spread = Spread(x);
+  int last = n - 1;
+  while (last >= 0 && Quantity(last, spread.Ones) * sets == 0) --last;
+  TDecimal others;
   for (int i = 0; i < n; ++i) {
-    if (total != 0) amounts[i] = x * amounts[i] / total;
-    const Extended quantity = Number(i, plQuantity);
-    if (quantity != 0) SetNumber(i, plPrice, amounts[i] / quantity);
+    if (i == last) continue;
+    totals[i] = TDecimal::Quotient(x * spread.Weights[i] * sets, spread.Sum, 2);
+    others += totals[i];
   }
+  if (last >= 0) totals[last] = (x * sets).Rounded(2) - others;
+  return totals;
 }
 
 // --- the part-list table ---------------------------------------------------------------------------
@@ -383,7 +403,7 @@ bool TPutPartList::CalcPartListCosts(TDataSet* table, const AnsiString& text, do
   TGetDataGridDataPartList parts;
   parts.SetListText(text);
   auto articles = ArticleTable(isam);
-  parts.DistributeSetPrice(false, setPrice);
+  parts.DistributeSetPrice(false, FloatToDecimal(setPrice));
   for (const auto& line : parts.Lines()) {
     const double quantity = static_cast<double>(SafeStrToFloat(line[TGetDataGridDataPartList::plQuantity]));
     const double unitPrice = static_cast<double>(SafeStrToFloat(line[TGetDataGridDataPartList::plPrice]));
@@ -415,57 +435,38 @@ void TRemovePartListLongTextClass::Created(TObject* argument) {
   }
 }
 
-namespace {
-
-// The parts are shown rounded to the cent; the last part with a quantity takes what the rounding of the
-// others lost or gained, so that the shown parts add up to the set.
-void GiveRoundingToLastPart(std::vector<PBookItem>& parts, Extended setTotal) {
-  auto last = std::find_if(parts.rbegin(), parts.rend(), [](const PBookItem& p) { return p->Quantity != 0; });
-  if (last == parts.rend()) return;
-  Extended others = 0;
-  for (const PBookItem& part : parts) {
-    if (part != *last) others += SimpleRoundTo(part->UnitPrice * part->Quantity);
-  }
-  TBookItem& item = **last;
-  item.UnitPrice = (SimpleRoundTo(setTotal) - others) / item.Quantity;
-  item.LineTotal = item.UnitPrice * item.Quantity;
-}
-
-}  // namespace
-
 bool TPutPartList::ExpandItem(PBookItem& item, const TAddBookItem& add) {
-  const Extended netPrice = SubtractPercent(item->UnitPrice, item->Discount, true);
+  const TDecimal netPrice = SubtractPercent(item->UnitPrice, item->Discount, true);
   TGetDataGridDataPartList parts;
   parts.SetListText(item->PartListText);
   if (parts.LineCount() == 0) return false;
 
-  const double setQuantity = item->Quantity;
+  const TDecimal sets = item->Quantity;
   const Extended taxRate = item->TaxRate;
   const AnsiString setName = LeftStr(item->Text, 20);
-  const AnsiString setAmount = FormatFloat(GetDecimalFormat(), item->UnitPrice * setQuantity);
+  const AnsiString setAmount = FormatDecimalAmount(item->UnitPrice * sets);
   item->Hidden = 1;
   item->Text = LeftStr(item->Text, 40) + "[SET=" + setAmount + "]";
   add(std::move(item));
 
+  const std::vector<TDecimal> totals = parts.PartTotals(netPrice, sets);
   parts.DistributeSetPrice(false, netPrice);
-  std::vector<PBookItem> partItems;
-  for (const auto& line : parts.Lines()) {
+  for (std::size_t i = 0; i < parts.Lines().size(); ++i) {
+    const TGetDataGridDataPartList::TPartLine& line = parts.Lines()[i];
     PBookItem part = NewBookItem();
     part->IsSetPart = 1;
     part->ArticleId = StrToIntDef(line[TGetDataGridDataPartList::plArticleId], -1);
-    part->Quantity = static_cast<double>(SafeStrToFloat(line[TGetDataGridDataPartList::plQuantity]) * setQuantity);
+    part->Quantity = NumberTextToDecimal(line[TGetDataGridDataPartList::plQuantity]) * sets;
     part->SerialNo = line[TGetDataGridDataPartList::plSerialNo];
     part->SerialKey = AnsiUpperCase(part->SerialNo);
     part->TaxRate = taxRate;
-    part->UnitPrice = SafeStrToFloat(line[TGetDataGridDataPartList::plPrice]);
+    part->UnitPrice = NumberTextToDecimal(line[TGetDataGridDataPartList::plPrice]);
     part->UnitName = line[TGetDataGridDataPartList::plUnit];
     part->Text = LeftStr(line[TGetDataGridDataPartList::plText], 40) + "[" + setName + "]";
     part->ArticleNo = line[TGetDataGridDataPartList::plArticleNo];
-    part->LineTotal = part->UnitPrice * part->Quantity;
-    partItems.push_back(std::move(part));
+    part->LineTotal = totals[i];
+    add(std::move(part));
   }
-  if (netPrice != 0) GiveRoundingToLastPart(partItems, netPrice * setQuantity);
-  for (PBookItem& part : partItems) add(std::move(part));
   return true;
 }
 

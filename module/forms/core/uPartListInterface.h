@@ -2,6 +2,7 @@
 // through its parts with the set's price spread over them.
 #pragma once
 
+#include "foundation/UNumberFormats.h"
 #include "module/forms/core/UBookItem.h"
 #include "module/forms/core/UDataGridSpooler.h"
 #include "module/forms/core/UTolvanChannelClass.h"
@@ -54,11 +55,18 @@ class TGetDataGridDataPartList : public TGetDataGridData {
   Extended LinesCost() const;
   // The field of that column name in the line; empty for an unknown name or a line that is not there.
   AnsiString GetField(std::string_view columnName, int line) const;
-  // Spreads the set price x over the lines' unit prices so that the lines add up to x.
-  void DistributeSetPrice(bool reparse, Extended x);
+  // Spreads the set price x over the lines' unit prices so that the lines add up to x: each line's share is
+  // x x its weight / the weights' sum (Spread); a price is written rounded half away from zero to
+  // PriceDecimals places.
+  void DistributeSetPrice(bool reparse, const TDecimal& x);
+  // What each line comes to in `sets` sets at the set price x, its share rounded half away from zero to the
+  // cent; the last line with a quantity takes what the rounding of the others lost or gained, so that the
+  // lines add up to x x sets rounded to the cent. Of the lines as they are before DistributeSetPrice(x).
+  std::vector<TDecimal> PartTotals(const TDecimal& x, const TDecimal& sets) const;
+  static constexpr int PriceDecimals = 12;
 
   const std::vector<TPartLine>& Lines() const { return lines_; }
-  void SetPrice(int line, Extended price) { SetNumber(line, plPrice, price); }
+  void SetPrice(int line, Extended price) { SetNumber(line, plPrice, FloatToDecimal(price)); }
   // Clears every line's "Second" field.
   void ClearLongTexts() {
     for (TPartLine& line : lines_) line[10].clear();
@@ -67,8 +75,20 @@ class TGetDataGridDataPartList : public TGetDataGridData {
   bool AddPricesFlag() const { return addPrices_; }
 
  private:
-  Extended Number(int line, int field) const;
-  void SetNumber(int line, int field, Extended value);
+  // The weights a set price x (not 0) is spread by and what x x weight is divided by: the lines' amounts
+  // (price x quantity) as they stand when they add up to x (Unchanged); else, when no line has a quantity,
+  // every line counts 1 (Ones); then the quantities when the amounts added up to 0, otherwise the amounts,
+  // over their sum, or over x (the lines keep their amounts) when that sum is 0.
+  struct TSpread {
+    std::vector<TDecimal> Weights;
+    TDecimal Sum;
+    bool Unchanged = false;
+    bool Ones = false;
+  };
+  TSpread Spread(const TDecimal& x) const;
+  TDecimal Quantity(int line, bool ones) const { return ones ? TDecimal(1) : Number(line, plQuantity); }
+  TDecimal Number(int line, int field) const;
+  void SetNumber(int line, int field, const TDecimal& value);
   AnsiString Header() const;
 
   AnsiString text_;
