@@ -1,6 +1,5 @@
 // DrawText and DrawTextEx: lines, word breaks, tabs, "&" prefixes, ellipses, alignment and DT_CALCRECT.
 #include "platform/gui/GdiQt.h"
-#include "platform/rtl/Cp1252.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,10 +20,7 @@ struct Line {
 bool IsBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
-// Characters as they are laid out: ANSI text is Windows-1252.
-char16_t Wide(char c) { return Cp1252ToUnicode(static_cast<unsigned char>(c)); }
 char16_t Wide(char16_t c) { return c; }
-std::u16string Widen(std::string_view s) { return AnsiToWide(s); }
 std::u16string Widen(std::u16string_view s) { return std::u16string(s); }
 
 class Layout {
@@ -372,9 +368,10 @@ std::u16string_view Counted(const char16_t* text, int count) {
   return count < 0 ? std::u16string_view(text) : std::u16string_view(text, static_cast<std::size_t>(count));
 }
 
-std::string_view Counted(const char* text, int count) {
+// 8-bit text as the DC's font reads it.
+std::u16string FontCounted(HDC dc, const char* text, int count) {
   if (!text) return {};
-  return count < 0 ? std::string_view(text) : std::string_view(text, static_cast<std::size_t>(count));
+  return FontText(dc, count < 0 ? std::string_view(text) : std::string_view(text, static_cast<std::size_t>(count)));
 }
 
 }  // namespace
@@ -398,11 +395,11 @@ int DrawTextW(HDC dc, const char16_t* text, int count, RECT* rect, UINT format) 
 
 int DrawTextEx(HDC dc, char* text, int count, RECT* rect, UINT format, DRAWTEXTPARAMS* params) {
   if (!text && count != 0) return 0;
-  const std::string_view input = Counted(text, count);
+  const std::u16string input = FontCounted(dc, text, count);
   std::u16string shortened;
-  const int height = DrawTextCore(dc, input, rect, format, params, &shortened);
-  const AnsiString ansi = WideToAnsi(shortened);
-  if (height && (format & DT_MODIFYSTRING) && ansi != input) {
+  const int height = DrawTextCore(dc, std::u16string_view(input), rect, format, params, &shortened);
+  if (height && (format & DT_MODIFYSTRING) && shortened != input) {
+    const AnsiString ansi = FontBytes(dc, shortened);
     std::memcpy(text, ansi.data(), ansi.size());
     if (count < 0 || ansi.size() < static_cast<std::size_t>(count)) text[ansi.size()] = '\0';
   }
@@ -411,7 +408,8 @@ int DrawTextEx(HDC dc, char* text, int count, RECT* rect, UINT format, DRAWTEXTP
 
 int DrawText(HDC dc, const char* text, int count, RECT* rect, UINT format) {
   if (!text && count != 0) return 0;
-  return DrawTextCore(dc, Counted(text, count), rect, format & ~DT_MODIFYSTRING, nullptr, nullptr);
+  const std::u16string input = FontCounted(dc, text, count);
+  return DrawTextCore(dc, std::u16string_view(input), rect, format & ~DT_MODIFYSTRING, nullptr, nullptr);
 }
 
 }  // namespace qz

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <numeric>
 #include <optional>
 
 namespace qz {
@@ -278,9 +279,65 @@ FontObject& DeviceFont(DeviceContext& dc, std::unique_ptr<FontObject>& holder) {
   return *holder;
 }
 
+QFont ShapingFont(const FontObject& font) {
+  QFont f = font.font;
+  f.setStyleStrategy(QFont::NoFontMerging);
+  return f;
+}
+
+namespace {
+
+// Whether the text has letters that join, which only the toolkit's layout orders and shapes (Arabic and the
+// scripts written like it, with their presentation forms).
+bool NeedsShaping(std::u16string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char16_t c) {
+    return (c >= 0x0600 && c <= 0x08FF) || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+  });
+}
+
+// One line of the text as the toolkit's layout shapes it.
+class ShapedLine {
+ public:
+  ShapedLine(const FontObject& font, std::u16string_view text)
+      : layout_(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())), ShapingFont(font)) {
+    layout_.beginLayout();
+    line_ = layout_.createLine();
+    if (line_.isValid()) line_.setLineWidth(1e7);
+    layout_.endLayout();
+  }
+  // The advance of each character: the width its cursor positions enclose.
+  std::vector<int> Advances(std::size_t count) const {
+    std::vector<int> advances(count, 0);
+    if (!line_.isValid()) return advances;
+    for (std::size_t i = 0; i < count; ++i) {
+      const double a = line_.cursorToX(static_cast<int>(i)), b = line_.cursorToX(static_cast<int>(i + 1));
+      advances[i] = RoundI(std::max(a, b)) - RoundI(std::min(a, b));
+    }
+    return advances;
+  }
+  void Draw(QPainter& p, int x, int baseline) const {
+    if (!line_.isValid()) return;
+    for (const QGlyphRun& run : layout_.glyphRuns()) p.drawGlyphRun(QPointF(x, baseline - line_.ascent()), run);
+  }
+
+ private:
+  QTextLayout layout_;
+  QTextLine line_;
+};
+
+}  // namespace
+
+std::vector<int> CharacterAdvances(FontObject& font, std::u16string_view text) {
+  if (NeedsShaping(text)) return ShapedLine(font, text).Advances(text.size());
+  std::vector<int> advances;
+  advances.reserve(text.size());
+  for (char16_t c : text) advances.push_back(font.Glyph(c).advance);
+  return advances;
+}
+
 int RunWidth(FontObject& font, std::u16string_view text, int charExtra) {
   int width = 0;
-  for (char16_t c : text) width += font.Glyph(c).advance + charExtra;
+  for (int advance : CharacterAdvances(font, text)) width += advance + charExtra;
   return width;
 }
 
@@ -291,7 +348,13 @@ void DrawRun(DcPainter& dp, FontObject& font, int x, int y, std::u16string_view 
   std::map<int, std::pair<QList<quint32>, QList<QPointF>>> runs;
   const int baseline = y + font.metrics.tmAscent;
   int pen = x;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  std::unique_ptr<ShapedLine> shaped;
+  if (!glyphIndexes && NeedsShaping(text)) {
+    // ordered and joined by the toolkit's layout over the run's width
+    shaped = std::make_unique<ShapedLine>(font, text);
+    pen = x + (dx ? std::accumulate(dx, dx + text.size(), 0) : RunWidth(font, text, charExtra));
+  }
+  for (std::size_t i = 0; !shaped && i < text.size(); ++i) {
     if (glyphIndexes) {
       runs[-1].first.append(text[i]);
       runs[-1].second.append(QPointF(pen, baseline));
@@ -309,13 +372,15 @@ void DrawRun(DcPainter& dp, FontObject& font, int x, int y, std::u16string_view 
   p.setRenderHint(QPainter::TextAntialiasing,
                   !dp.surface().mono && font.log.lfQuality != NONANTIALIASED_QUALITY);
   p.setPen(dp.Color(color));
-  for (const auto& [face, glyphsAndPositions] : runs) {
-    QGlyphRun run;
-    run.setRawFont(face < 0 ? font.raw : font.fallbacks[static_cast<std::size_t>(face)]);
-    run.setGlyphIndexes(glyphsAndPositions.first);
-    run.setPositions(glyphsAndPositions.second);
-    p.drawGlyphRun(QPointF(0, 0), run);
-    if (font.emboldened) p.drawGlyphRun(QPointF(1, 0), run);
+  for (int bold = 0; bold <= (font.emboldened ? 1 : 0); ++bold) {
+    if (shaped) shaped->Draw(p, x + bold, baseline);
+    for (const auto& [face, glyphsAndPositions] : runs) {
+      QGlyphRun run;
+      run.setRawFont(face < 0 ? font.raw : font.fallbacks[static_cast<std::size_t>(face)]);
+      run.setGlyphIndexes(glyphsAndPositions.first);
+      run.setPositions(glyphsAndPositions.second);
+      p.drawGlyphRun(QPointF(bold, 0), run);
+    }
   }
   const QColor line = dp.Color(color);
   if (font.log.lfUnderline) p.fillRect(QRect(x, baseline + font.underlinePos, pen - x, font.lineWidth), line);
@@ -403,8 +468,9 @@ BOOL GetTextExtentExPointW(HDC dc, const char16_t* text, int count, int maxExten
   FontObject& font = DeviceFont(*d, holder);
   const int extra = DeviceExtra(d->state);
   int width = 0, fitted = 0;
+  const std::vector<int> advances = CharacterAdvances(font, std::u16string_view(text ? text : u"", static_cast<std::size_t>(count)));
   for (int i = 0; i < count; ++i) {
-    width += font.Glyph(text[i]).advance + extra;
+    width += advances[static_cast<std::size_t>(i)] + extra;
     const int logical = ToLogicalX(d->state, width);
     if (extents) extents[i] = logical;
     if (logical <= maxExtent && fitted == i) fitted = i + 1;
@@ -421,19 +487,34 @@ BOOL GetTextExtentPoint32W(HDC dc, const char16_t* text, int count, SIZE* size) 
 
 namespace {
 
-// ANSI text as the DC's font reads it, a character a byte: in the code page of the font's character set when that
-// has single bytes only (Cyrillic, Greek, Hebrew ...), else in Windows-1252.
-WideString FontText(HDC dc, std::string_view text) {
+// The code page of the DC's font when its character set has single bytes only (Cyrillic, Greek, Hebrew ...),
+// else 0 (Windows-1252).
+unsigned FontCodePage(HDC dc) {
   auto* d = DcOf(dc);
   const unsigned codePage = d ? CharsetCodePage(CurrentFont(*d)->log.lfCharSet) : 0;
-  if (codePage == 0 || !IsSingleByteCodePage(codePage)) return AnsiToWide(text);
+  return codePage != 0 && IsSingleByteCodePage(codePage) ? codePage : 0;
+}
+
+}  // namespace
+
+WideString FontText(HDC dc, std::string_view text) {
+  const unsigned codePage = FontCodePage(dc);
+  if (codePage == 0) return AnsiToWide(text);
   const std::array<char16_t, 256>& table = CodePageTable(static_cast<int>(codePage));
   WideString wide(text.size(), u'\0');
   for (std::size_t i = 0; i < text.size(); ++i) wide[i] = table[static_cast<unsigned char>(text[i])];
   return wide;
 }
 
-}  // namespace
+AnsiString FontBytes(HDC dc, std::u16string_view text) {
+  const unsigned codePage = FontCodePage(dc);
+  if (codePage == 0) return WideToAnsi(text);
+  AnsiString bytes(text.size(), '\0');
+  const int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
+                                    static_cast<int>(bytes.size()), nullptr, nullptr);
+  bytes.resize(static_cast<std::size_t>(n));
+  return bytes;
+}
 
 BOOL GetTextExtentExPoint(HDC dc, const char* text, int count, int maxExtent, int* fit, int* extents,
                           SIZE* size) {

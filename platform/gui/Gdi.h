@@ -729,7 +729,7 @@ struct GCP_RESULTSW {
 };
 using GCP_RESULTSA = GCP_RESULTSW;
 DWORD GetCharacterPlacementW(HDC dc, const char16_t* text, int count, int maxExtent, GCP_RESULTSW* results, DWORD flags);
-// The 8-bit text in Windows-1252.
+// The 8-bit text as the selected font reads it (the code page of its character set, as ExtTextOut).
 DWORD GetCharacterPlacementA(HDC dc, const char* text, int count, int maxExtent, GCP_RESULTSA* results, DWORD flags);
 // What the font can do: GCP_REORDER, GCP_GLYPHSHAPE, GCP_LIGATE and GCP_DIACRITIC.
 DWORD GetFontLanguageInfo(HDC dc);
@@ -775,7 +775,8 @@ BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char
 BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, const char16_t* text, UINT count,
                  const int* dx);
 // count -1: up to the terminating zero. Returns the height of the text (with DT_VCENTER or DT_BOTTOM the
-// offset from the rectangle's top to the bottom of the text), 0 on failure.
+// offset from the rectangle's top to the bottom of the text), 0 on failure. 8-bit text is read as ExtTextOut
+// reads it, in the code page of the selected font's character set.
 int DrawText(HDC dc, const char* text, int count, RECT* rect, UINT format);
 int DrawTextW(HDC dc, const char16_t* text, int count, RECT* rect, UINT format);
 // With DT_MODIFYSTRING the shortened text is written back: the buffer needs room for count + 4 characters.

@@ -153,6 +153,12 @@ FontObject& Realized(FontObject& font);
 // A realized font object scaled by `scale` (for mapping modes other than MM_TEXT); kept by the caller.
 std::unique_ptr<FontObject> ScaledFont(const FontObject& font, double scale);
 QString FamilyFor(const LOGFONT& log);
+// The font for shaping: the font with the toolkit's shaping, still without fallback fonts.
+QFont ShapingFont(const FontObject& font);
+// 8-bit text as the DC's font reads it, a character a byte: in the code page of the font's character set when
+// that has single bytes only, else in Windows-1252; and characters back to such bytes.
+WideString FontText(HDC dc, std::string_view text);
+AnsiString FontBytes(HDC dc, std::u16string_view text);
 
 // ---- device contexts ----------------------------------------------------------------------------------------
 

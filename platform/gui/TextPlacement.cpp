@@ -2,7 +2,6 @@
 #include "platform/gui/Gdi.h"
 #include "platform/gui/GdiQt.h"
 #include "platform/gui/StringType.h"
-#include "platform/rtl/Cp1252.h"
 
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
@@ -21,13 +20,6 @@ struct TPlacedChar {
   double Left, Width;
   bool RightToLeft;
 };
-
-// The font for shaping: the context's font with shaping allowed, still without fallback fonts.
-QFont ShapingFont(const FontObject& font) {
-  QFont f = font.font;
-  f.setStyleStrategy(QFont::NoFontMerging);
-  return f;
-}
 
 }  // namespace
 
@@ -102,7 +94,7 @@ DWORD GetCharacterPlacementW(HDC dc, const char16_t* text, int count, int maxExt
 
 DWORD GetCharacterPlacementA(HDC dc, const char* text, int count, int maxExtent, GCP_RESULTSA* results, DWORD flags) {
   if (count < 0 || (count > 0 && !text)) return 0;
-  const WideString wide = AnsiToWide(std::string_view(text ? text : "", static_cast<std::size_t>(count)));
+  const WideString wide = FontText(dc, std::string_view(text ? text : "", static_cast<std::size_t>(count)));
   return GetCharacterPlacementW(dc, wide.data(), count, maxExtent, results, flags);
 }
 

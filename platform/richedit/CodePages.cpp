@@ -6,9 +6,8 @@ namespace qz {
 
 int CodePageOfCharset(Byte charset, int documentCodePage) {
   if (charset == 1) return documentCodePage;
-  if (charset == 255) return 437;  // the OEM set as the control reads it
-  // The single-byte sets; ANSI, symbol and the multi-byte sets read as Windows-1252.
-  const unsigned codePage = CharsetCodePage(charset);
+  // The single-byte sets; symbol and the multi-byte sets read as Windows-1252.
+  const unsigned codePage = RichEditCharsetCodePage(charset);
   return codePage != 0 && IsSingleByteCodePage(codePage) ? static_cast<int>(codePage) : 1252;
 }
 

@@ -42,9 +42,12 @@ const std::vector<unsigned>& NamedCodePages();
 // Whether the code page is one of them and every character of it is one byte.
 bool IsSingleByteCodePage(unsigned codePage);
 
-// The code page of a font's character set (the answer of TranslateCharsetInfo): 0 for the ANSI, default and
-// symbol character sets and those it does not know.
+// The code page of a font's character set, from the one table of them: 1252 for the ANSI set, 437 for the PC
+// set (254), the system's OEM code page 850 for the OEM set (255); 0 for the default and symbol sets and those
+// it does not know.
 unsigned CharsetCodePage(Byte charset);
+// The same as the rich edit control reads it: the OEM set as 437.
+unsigned RichEditCharsetCodePage(Byte charset);
 
 // The system's ANSI and OEM code pages.
 unsigned GetACP();

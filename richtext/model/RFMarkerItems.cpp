@@ -157,11 +157,15 @@ AnsiString TRFMarkerItemInfo::AsText(int, TCustomRFData* document, bool unicode)
     case rflstPicture: case rflstImageList: case rflstImageListCounter:
       return unicode ? RFAnsiToRawUnicode(0, "* ") : AnsiString("* ");
     case rflstUnicodeBullet: {
-      const AnsiString raw = RFWideStringToRawUnicode(level->FormatStringW + u" ");
+      // a symbol font's private-use code (OpenSymbol's, Symbol's, Wingdings') is the bullet it shows
+      WideString bullet = level->FormatStringW;
+      for (char16_t& c : bullet)
+        if (c >= 0xE000 && c <= 0xF8FF) c = u'\u2022';
+      const AnsiString raw = RFWideStringToRawUnicode(bullet + u" ");
       if (unicode) return raw;
       AnsiString text = RFRawUnicodeToAnsi(0, raw);
       for (std::size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '?' && (i >= level->FormatStringW.size() || level->FormatStringW[i] != u'?')) text[i] = '*';
+        if (text[i] == '?' && (i >= bullet.size() || bullet[i] != u'?')) text[i] = '*';
       return text;
     }
     default: break;

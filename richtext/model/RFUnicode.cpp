@@ -260,24 +260,17 @@ char16_t* RFFindWideChar(char16_t* buffer, char16_t unit, int count) {
 
 namespace {
 
-struct TCharsetInfo {
+// The languages of the character sets that name one.
+struct TCharsetLanguage {
   Byte Charset;
-  unsigned CodePage;
   Word Language;
 };
 
-constexpr TCharsetInfo kCharsets[] = {
-    {0, 1252, 0},     {1, 0, 0},        {77, 2, 1024},    {128, 932, 1041}, {129, 949, 1042},
-    {130, 1361, 2066}, {134, 936, 2052}, {136, 950, 1028}, {161, 1253, 1032}, {162, 1254, 1055},
-    {163, 1258, 1066}, {177, 1255, 1037}, {178, 1256, 0},  {186, 1257, 0},    {204, 1251, 1049},
-    {222, 874, 1054}, {238, 1250, 0},   {254, 1252, 1024}, {255, 1, 1024},
+constexpr TCharsetLanguage kCharsetLanguages[] = {
+    {0, 0},       {1, 0},       {77, 1024},   {128, 1041},  {129, 1042}, {130, 2066}, {134, 2052},
+    {136, 1028},  {161, 1032},  {162, 1055},  {163, 1066},  {177, 1037}, {178, 0},    {186, 0},
+    {204, 1049},  {222, 1054},  {238, 0},     {254, 1024},  {255, 1024},
 };
-
-const TCharsetInfo* FindCharset(Byte charset) {
-  for (const auto& c : kCharsets)
-    if (c.Charset == charset) return &c;
-  return nullptr;
-}
 
 AnsiString KeyboardLocaleInfo(DWORD type) {
   char buf[16] = {};
@@ -288,14 +281,12 @@ AnsiString KeyboardLocaleInfo(DWORD type) {
 
 }  // namespace
 
-unsigned RFCharsetToCodePage(Byte charset) {
-  const TCharsetInfo* c = FindCharset(charset);
-  return c ? c->CodePage : 0;
-}
+unsigned RFCharsetToCodePage(Byte charset) { return CharsetCodePage(charset); }
 
 Word RFCharsetToLanguage(Byte charset) {
-  const TCharsetInfo* c = FindCharset(charset);
-  return c ? c->Language : 1024;
+  for (const auto& c : kCharsetLanguages)
+    if (c.Charset == charset) return c.Language;
+  return 1024;
 }
 
 DWORD RFLanguageToLCID(Word language) { return static_cast<Word>(language | 1 << 10); }

@@ -335,7 +335,8 @@ TEST_F(GdiText, CharactersTheFontLacksComeFromAFaceThatHasThem) {
 }
 
 // ANSI text is read in the code page of the selected font's character set, as Windows reads it: text kept in a
-// Cyrillic style shows its Cyrillic letters, measured and drawn the same as its Unicode form.
+// Cyrillic style shows its Cyrillic letters, measured, placed and drawn (TextOut and DrawText) the same as its
+// Unicode form.
 TEST_F(GdiText, AnsiTextReadsInTheCodePageOfTheFontsCharacterSet) {
   const struct {
     Byte charset;
@@ -344,17 +345,18 @@ TEST_F(GdiText, AnsiTextReadsInTheCodePageOfTheFontsCharacterSet) {
   } cases[] = {{204, "\xC6\xC6", u"\u0416\u0416"},
                {161, "\xD9\xE1", u"\u03A9\u03B1"},
                {177, "\xF9\xEC", u"\u05E9\u05DC"},
+               {178, "\xC7\xE1", u"\u0627\u0644"},
                {ANSI_CHARSET, "\xC6\x80", u"\u00C6\u20AC"},
                {DEFAULT_CHARSET, "\xC6", u"\u00C6"}};
   auto drawn = [](Byte charset, auto draw) {
-    test::GdiCanvas c(60, 20);
+    test::GdiCanvas c(60, 40);
     HFONT f = CreateFont(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, charset, 0, 0, 0, 0, "DejaVu Sans");
     HGDIOBJ old = SelectObject(c.dc(), f);
     SetBkMode(c.dc(), TRANSPARENT);
-    SIZE size{};
-    draw(c.dc(), size);
-    std::vector<COLORREF> pixels{static_cast<COLORREF>(size.cx)};
-    for (int y = 0; y < 20; ++y)
+    std::vector<int> measures;
+    draw(c.dc(), measures);
+    std::vector<COLORREF> pixels(measures.begin(), measures.end());
+    for (int y = 0; y < 40; ++y)
       for (int x = 0; x < 60; ++x) pixels.push_back(c.At(x, y));
     SelectObject(c.dc(), old);
     DeleteObject(f);
@@ -362,16 +364,68 @@ TEST_F(GdiText, AnsiTextReadsInTheCodePageOfTheFontsCharacterSet) {
   };
   for (const auto& c : cases) {
     const int n = static_cast<int>(std::strlen(c.bytes));
-    const auto ansi = drawn(c.charset, [&](HDC dc, SIZE& size) {
+    RECT box{2, 20, 60, 40};
+    int dx[2] = {};
+    GCP_RESULTSA placed;
+    placed.lpDx = dx;
+    const auto ansi = drawn(c.charset, [&](HDC dc, std::vector<int>& measures) {
       TextOut(dc, 2, 2, c.bytes, n);
+      DrawText(dc, c.bytes, n, &box, DT_SINGLELINE | DT_NOPREFIX);
+      SIZE size{};
       GetTextExtentPoint32(dc, c.bytes, n, &size);
+      measures = {size.cx, static_cast<int>(GetCharacterPlacementA(dc, c.bytes, n, 0, &placed, 0) & 0xFFFF), dx[0]};
     });
-    const auto wide = drawn(c.charset, [&](HDC dc, SIZE& size) {
+    const auto wide = drawn(c.charset, [&](HDC dc, std::vector<int>& measures) {
       TextOutW(dc, 2, 2, c.text, n);
+      DrawTextW(dc, c.text, n, &box, DT_SINGLELINE | DT_NOPREFIX);
+      SIZE size{};
       GetTextExtentPoint32W(dc, c.text, n, &size);
+      measures = {size.cx, static_cast<int>(GetCharacterPlacementW(dc, c.text, n, 0, &placed, 0) & 0xFFFF), dx[0]};
     });
     EXPECT_TRUE(ansi == wide) << int{c.charset};
   }
+}
+
+// Arabic is joined as its writer shows it: a word draws as its letters' contextual forms (the presentation
+// forms Unicode gives them, in logical order), right to left, and is measured as wide as it is drawn; its
+// letters drawn one by one are the isolated forms and look otherwise.
+TEST_F(GdiText, ArabicIsDrawnInItsContextualForms) {
+  auto drawn = [](auto draw) {
+    test::GdiCanvas c(80, 30);
+    HFONT f = CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "DejaVu Sans");
+    HGDIOBJ old = SelectObject(c.dc(), f);
+    SetBkMode(c.dc(), TRANSPARENT);
+    draw(c.dc());
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 80; ++x) pixels.push_back(c.At(x, y));
+    SelectObject(c.dc(), old);
+    DeleteObject(f);
+    return pixels;
+  };
+  const std::u16string word = u"\u0628\u064A\u062A";  // beh yeh teh
+  SIZE size{};
+  const auto joined = drawn([&](HDC dc) {
+    TextOutW(dc, 4, 2, word.data(), 3);
+    GetTextExtentPoint32W(dc, word.data(), 3, &size);
+  });
+  const auto forms = drawn([&](HDC dc) { TextOutW(dc, 4, 2, u"\uFE91\uFEF4\uFE96", 3); });
+  const auto isolated = drawn([&](HDC dc) {
+    int x = 4;
+    for (int i = 2; i >= 0; --i) {
+      SIZE one{};
+      GetTextExtentPoint32W(dc, &word[static_cast<std::size_t>(i)], 1, &one);
+      TextOutW(dc, x, 2, &word[static_cast<std::size_t>(i)], 1);
+      x += one.cx;
+    }
+  });
+  EXPECT_TRUE(joined == forms);
+  EXPECT_FALSE(joined == isolated);
+  int right = 0;
+  for (std::size_t i = 0; i < joined.size(); ++i)
+    if (joined[i] != RGB(255, 255, 255)) right = std::max(right, static_cast<int>(i % 80));
+  EXPECT_LE(right, 4 + size.cx);  // the ink ends within the measured width, short by the last glyph's bearing
+  EXPECT_GE(right, 4 + size.cx - 4);
 }
 
 TEST_F(GdiText, RotatedFontRunsUpwards) {

@@ -1,10 +1,13 @@
 #include "platform/rtl/CodePageConv.h"
 
+#include "tests/support/CodePageOracle.h"
 #include "tests/support/IconvOracle.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace qz {
@@ -27,6 +30,23 @@ TEST(CodePageConv, WindowsCalls) {
   char loc[8];
   EXPECT_EQ(GetLocaleInfoA(GetThreadLocale(), LOCALE_IDEFAULTANSICODEPAGE, loc, 8), 5);
   EXPECT_STREQ(loc, "1252");
+}
+
+// The one table of character sets: every set's code page is one the conversions know, the single-byte sets'
+// bytes read as that code page's; the rich edit control alone reads the OEM set as 437.
+TEST(CodePageConv, CharacterSetsMeanTheirCodePages) {
+  const std::pair<Byte, unsigned> cases[] = {{0, 1252},    {1, 0},      {2, 0},      {77, 10000}, {128, 932},
+                                             {130, 1361},  {177, 1255}, {178, 1256}, {204, 1251}, {222, 874},
+                                             {238, 1250},  {254, 437},  {255, 850},  {99, 0}};
+  for (const auto& [charset, codePage] : cases) {
+    EXPECT_EQ(CharsetCodePage(charset), codePage) << int{charset};
+    EXPECT_EQ(RichEditCharsetCodePage(charset), charset == 255 ? 437u : codePage) << int{charset};
+  }
+  for (int charset = 0; charset < 256; ++charset) {
+    if (const unsigned codePage = CharsetCodePage(static_cast<Byte>(charset))) {
+      EXPECT_TRUE(IsValidCodePage(codePage)) << charset;
+    }
+  }
 }
 
 TEST(CodePageConv, LeadBytesAreTheBytesThatCannotStandAlone) {
@@ -73,12 +93,14 @@ std::string Hex(std::string_view bytes) {
   return out;
 }
 
-// Every code page against iconv called by the test: each byte, each double-byte pair, random texts of its
-// characters both ways and those texts cut at every character (the converter's held-back letter is part of the
-// result, as glibc's 1255 and 1258 hold a base letter for a following mark).
-TEST(CodePageConv, EveryCodePageConvertsAsAnIndependentDecoder) {
+// The code pages Python's codecs do not read as Windows does (936, 950) and those read by a converter alone
+// (20932, 65001) against iconv called by the test: each byte, each double-byte pair, random texts of their
+// characters both ways and those texts cut at every character.
+TEST(CodePageConv, CodePagesWithoutVendorTableConvertAsIconv) {
+  const std::vector<unsigned> vendor = test::CodePageOracle::Get().CodePages();
   std::mt19937 rng(35);
   for (unsigned codePage : NamedCodePages()) {
+    if (std::find(vendor.begin(), vendor.end(), codePage) != vendor.end()) continue;
     SCOPED_TRACE("code page " + std::to_string(codePage));
     const test::IconvOracle oracle(codePage);
     ASSERT_TRUE(oracle.Valid());
@@ -142,6 +164,70 @@ TEST(CodePageConv, EveryCodePageConvertsAsAnIndependentDecoder) {
   }
 }
 
+// Every byte and every double-byte pair reads as the vendor's table (Python's codecs): a byte or pair it does
+// not define is one "?" (a lead byte before a byte that trails no pair stands alone); random texts of
+// characters read as their characters one after another (a letter and its point in 1255 and 1258 stay two);
+// every character is written as bytes that read back as it.
+TEST(CodePageConv, EveryCodePageReadsAsTheVendorsTable) {
+  const test::CodePageOracle& oracle = test::CodePageOracle::Get();
+  std::mt19937 rng(116);
+  ASSERT_GE(oracle.CodePages().size(), 16u);
+  for (unsigned codePage : oracle.CodePages()) {
+    SCOPED_TRACE("code page " + std::to_string(codePage));
+    std::set<unsigned char> trails;  // bytes that end a defined pair
+    for (const auto& [bytes, text] : oracle.Entries(codePage))
+      if (bytes.size() == 2 && text) trails.insert(static_cast<unsigned char>(bytes[1]));
+    std::vector<std::string> characters;
+    for (const auto& [bytes, text] : oracle.Entries(codePage)) {
+      const std::u16string ours = Decode(codePage, bytes);
+      if (text) {
+        EXPECT_EQ(ours, *text) << Hex(bytes);
+        characters.push_back(bytes);
+      } else if (codePage == 1252) {  // Windows keeps the five bytes it does not define as their own codes
+        EXPECT_EQ(ours, std::u16string(1, static_cast<unsigned char>(bytes[0]))) << Hex(bytes);
+      } else if (bytes.size() == 1 || (IsDBCSLeadByteEx(codePage, static_cast<Byte>(bytes[0])) &&
+                                       trails.count(static_cast<unsigned char>(bytes[1])))) {
+        EXPECT_EQ(ours, u"?") << Hex(bytes);
+      } else {
+        EXPECT_EQ(ours, Decode(codePage, bytes.substr(0, 1)) + Decode(codePage, bytes.substr(1))) << Hex(bytes);
+      }
+    }
+    for (const std::string& c : characters) {
+      const std::u16string text = *oracle.Decode(codePage, c);
+      bool usedDefault = false;
+      char out[8];
+      const int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out, 8, nullptr,
+                                        &usedDefault);
+      EXPECT_FALSE(usedDefault) << Hex(c);
+      EXPECT_EQ(oracle.Decode(codePage, std::string_view(out, static_cast<std::size_t>(n))), text) << Hex(c);
+    }
+    for (int n = 0; n < 200; ++n) {
+      std::string bytes;
+      for (int k = 1 + static_cast<int>(rng() % 24); k > 0; --k) bytes += characters[rng() % characters.size()];
+      const std::u16string text = *oracle.Decode(codePage, bytes);
+      EXPECT_EQ(Decode(codePage, bytes), text) << Hex(bytes);
+      EXPECT_EQ(oracle.Decode(codePage, Encode(codePage, text)), text) << Hex(bytes);
+    }
+  }
+}
+
+// Every Hebrew letter before every point and every Vietnamese vowel before every tone mark: two characters.
+TEST(CodePageConv, ALetterAndItsMarkStayTwoCharacters) {
+  const test::CodePageOracle& oracle = test::CodePageOracle::Get();
+  for (unsigned codePage : {1255u, 1258u}) {
+    int pairs = 0;
+    for (int letter = 0x41; letter <= 0xFF; ++letter)
+      for (int mark = 0xC0; mark <= 0xFF; ++mark) {
+        const std::string bytes{static_cast<char>(letter), static_cast<char>(mark)};
+        const auto text = oracle.Decode(codePage, bytes);
+        if (!text) continue;
+        ++pairs;
+        EXPECT_EQ(Decode(codePage, bytes), *text) << codePage << " " << Hex(bytes);
+      }
+    EXPECT_GT(pairs, 486);
+  }
+}
+
 // A bad byte amid letters is one "?" and takes no neighbour with it, also where the converter holds a letter back;
 // the Mac code page has the characters of Apple's later table, as Windows reads it.
 TEST(CodePageConv, ABadByteIsOneQuestionMarkBetweenItsNeighbours) {
@@ -152,7 +238,9 @@ TEST(CodePageConv, ABadByteIsOneQuestionMarkBetweenItsNeighbours) {
   } cases[] = {{1255, "\xF9\xEC\xE5\xED", u"\u05E9\u05DC\u05D5\u05DD"},
                {1255, "\xF9\xFF\xEC", u"\u05E9?\u05DC"},
                {1255, "\xF9\xCA", u"\u05E9?"},
-               {1258, "Vi\xEA\xF2t Nam", u"Vi\u1EC7t Nam"},
+               {1258, "Vi\xEA\xF2t Nam", u"Vi\u00EA\u0323t Nam"},
+               {932, "\x81\xAD" "a\x81 b", u"?a? b"},
+               {1361, "\x5C\xD9\xE8", u"\\?"},
                {1258, "a\xEA", u"a\u00EA"},
                {932, "\x82\xA0\x82", u"\u3042?"},
                {936, "\xC4\xE3\xFF\xBA\xC3", u"\u4F60?\u597D"},

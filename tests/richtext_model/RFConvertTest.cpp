@@ -161,6 +161,16 @@ TEST(RFConvert, TextFilesHoldEveryCharacter) {
   for (const char* via : {".rff", ".rtf"}) throughText(all, via);
 }
 
+// LibreOffice's bullets in Symbol, Wingdings and OpenSymbol (private-use codes) go into a text file as the
+// bullet LibreOffice's own text export shows for them (writer_bullets.fodt saved as RTF); a bullet that is a
+// character of its own stays itself.
+TEST(RFConvert, WriterBulletsAreTheBulletsTheWriterShows) {
+  ASSERT_EQ(Convert(std::string(QZ_RTF_FIXTURES) + "/writer_bullets.rtf " + Temp("bullets.txt")), 0);
+  EXPECT_EQ(ReadFile(Temp("bullets.txt")),
+            "\xEF\xBB\xBF\xE2\x80\xA2 Symbol bullet\r\n\xE2\x80\xA2 Wingdings bullet\r\n"
+            "\xE2\x80\xA2 OpenSymbol private\r\n\xE2\x9E\xA2 OpenSymbol arrow");
+}
+
 // A written RTF file is read back and its text compared too: text in a style that is RTF code reads back as what
 // the code makes, so rfconvert writes no such RTF (the plain text of it, which reads back as it is, is written).
 TEST(RFConvert, AnRTFThatReadsBackWithOtherTextIsNotWritten) {

@@ -129,7 +129,8 @@ TEST(RFUnicode, Charsets) {
     Word lang;
   };
   for (const Case& c : {Case{0, 1252, 0}, Case{1, 0, 0}, Case{2, 0, 1024}, Case{128, 932, 1041},
-                        Case{177, 1255, 1037}, Case{178, 1256, 0}, Case{255, 1, 1024}, Case{99, 0, 1024}}) {
+                        Case{177, 1255, 1037}, Case{178, 1256, 0}, Case{77, 10000, 1024},
+                        Case{254, 437, 1024}, Case{255, 850, 1024}, Case{99, 0, 1024}}) {
     EXPECT_EQ(RFCharsetToCodePage(c.charset), c.cp) << int(c.charset);
     EXPECT_EQ(RFCharsetToLanguage(c.charset), c.lang) << int(c.charset);
   }

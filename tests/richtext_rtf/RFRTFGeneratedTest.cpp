@@ -292,12 +292,13 @@ TEST_F(RFRTFGenerated, EachFormOfText) {
       {"{\\rtf1 a\\u8232?b\\u8233?c\\u11?d}", u"abcd"},
       {"{\\rtf1\\uc1 a\\u1046\\bin2 xyb}", u"a\u0416b"},  // \bin and its data are the one substitute
       {"{\\rtf1\\uc2 a\\u1046\\bin1 }?b\\bin2 {\\c}", u"a\u0416b{\\c"},
-      // code pages whose converters hold a letter back for a following mark, a run of one letter too
+      // code pages of letters and marks, read a character a byte: a run of one letter too, a letter and its point
       {"{\\rtf1\\ansi\\ansicpg1255 \\'f9\\'ec\\'e5\\'ed\\par}", u"\u05E9\u05DC\u05D5\u05DD"},
       {"{\\rtf1\\ansi\\ansicpg1255 \\'f9}", u"\u05E9"},
-      {"{\\rtf1\\ansi\\ansicpg1258 Vi\\'ea\\'f2t Nam}", u"Vi\u1EC7t Nam"},
+      {"{\\rtf1\\ansi\\ansicpg1255 \\'f9\\'d1}", u"\u05E9\u05C1"},
+      {"{\\rtf1\\ansi\\ansicpg1258 Vi\\'ea\\'f2t Nam}", u"Vi\u00EA\u0323t Nam"},  // vowel and tone mark: two
       {"{\\rtf1{\\fonttbl{\\f1\\fcharset177 David;}}\\f1 \\'f9\\'ec\\'e5\\'ed}", u"\u05E9\u05DC\u05D5\u05DD"},
-      {"{\\rtf1{\\fonttbl{\\f1\\fcharset163 Tahoma;}}\\f1 Vi\\'ea\\'f2t}", u"Vi\u1EC7t"},
+      {"{\\rtf1{\\fonttbl{\\f1\\fcharset163 Tahoma;}}\\f1 Vi\\'ea\\'f2t}", u"Vi\u00EA\u0323t"},
       // the document's code page by \mac, \pc and \pca; a font's by its Mac and PC charsets and by \cpg
       {"{\\rtf1\\mac a\\'8a\\'9a \\'c6\\'b9\\'ad\\'b0}", u"a\u00E4\u00F6 \u2206\u03C0\u2260\u221E"},
       {"{\\rtf1\\pc \\'84\\'94\\'e1\\'d5}", u"\u00E4\u00F6\u00DF\u2552"},

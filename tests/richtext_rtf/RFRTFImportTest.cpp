@@ -186,6 +186,36 @@ TEST_F(RFRTFImport, ForcedSymbolFontAndUnicodeModes) {
   EXPECT_EQ(Dump(), (std::vector<std::string>{"??"}));
 }
 
+// Right-to-left runs take their associated font as LibreOffice writes it (\rtlch\af in the paragraph's
+// properties, \ltrch \rtlch at the run) and word processors do (\rtlch\af with bytes of its code page); left-to-
+// right runs keep \f, and \af without \rtlch changes nothing.
+TEST_F(RFRTFImport, RightToLeftRunsTakeTheirAssociatedFont) {
+  props_.TextStyleMode = rfrsAddIfNeeded;
+  props_.UnicodeMode = rfruMixed;
+  int index = 0;
+  ASSERT_EQ(Read("{\\rtf1{\\fonttbl{\\f0\\fcharset0 Liberation Serif;}{\\f1\\fcharset178 DejaVu Sans;}"
+                 "{\\f2\\fcharset0 Liberation Sans;}}"
+                 "\\pard\\plain \\rtlch\\af1\\afs24 \\ltrch\\hich\\af2\\loch\\f0\\fs24\\dbch\\af2 {\\loch Latin }"
+                 "{\\ltrch \\rtlch\\alang1025 \\u1605\\'3f\\u1585\\'3f}{\\loch  end}\\par "
+                 "\\pard\\plain\\f0 {\\rtlch\\af1 \\'c7\\'e1}{\\af1 x}\\par}",
+                 index),
+            rtf_err_OK);
+  ASSERT_EQ(doc_.ItemCount(), 5);
+  auto font = [&](int item) { return style_.TextStyles()->GetItem(doc_.GetItem(item)->StyleNo)->FontName; };
+  auto text = [&](int item) {
+    const TCustomRFItemInfo* it = doc_.GetItem(item);
+    return doc_.ItemTextToWide(it->ItemText, it->IsUnicode(), it->StyleNo);
+  };
+  EXPECT_EQ(font(0), "Liberation Serif");
+  EXPECT_EQ(text(1), u"\u0645\u0631");
+  EXPECT_EQ(font(1), "DejaVu Sans");
+  EXPECT_EQ(font(2), "Liberation Serif");
+  EXPECT_EQ(text(3), u"\u0627\u0644");  // read in the associated font's code page, 1256
+  EXPECT_EQ(font(3), "DejaVu Sans");
+  EXPECT_EQ(style_.TextStyles()->GetItem(doc_.GetItem(3)->StyleNo)->Charset, 178);
+  EXPECT_EQ(font(4), "Liberation Serif");
+}
+
 TEST_F(RFRTFImport, ParagraphStylesByValue) {
   props_.ParaStyleMode = rfrsAddIfNeeded;
   const int before = style_.ParaStyles()->Count();
@@ -435,7 +465,8 @@ TEST_F(RFRTFImport, PicturesAndTheirPlaceholders) {
   EXPECT_EQ(Dump(), (std::vector<std::string>{"a"}));
 }
 
-// A picture whose data cannot be read is left out and counted; the rest of the document is read.
+// A picture whose data cannot be read, or that has none, is left out and counted; the rest of the document is
+// read.
 TEST_F(RFRTFImport, DamagedPicturesAreLeftOutWithAWarning) {
   const std::string png = PngHex(), wmf = WmfHex();
   const std::string pictures[] = {
@@ -443,6 +474,13 @@ TEST_F(RFRTFImport, DamagedPicturesAreLeftOutWithAWarning) {
       "{\\pict\\jpegblip ffd8ffe000104a4649460001}",
       "{\\pict\\wmetafile8\\picw100\\pich100 " + wmf.substr(0, 40) + "}",
       "{\\pict\\emfblip 0100000010000000}",
+      "{\\pict\\emfblip 010000006c000000" + std::string(200, '7') + "}",
+      "{\\pict\\dibitmap0 28000000}",
+      "{\\pict\\dibitmap0 280000000a0000000a000000010018000000000000000000}",  // 10 x 10 without its pixels
+      "{\\pict\\dibitmap0 }",
+      "{\\pict\\pngblip}",
+      "{\\pict\\emfblip}",
+      "{\\pict\\wmetafile8\\picw100\\pich100}",
   };
   int index = 0;
   for (const std::string& picture : pictures) {

@@ -310,7 +310,8 @@ TEST(RFRTFReader, PicturesReachTheHandler) {
                    "}{\\pict\\wbitmap0 00}{\\pict\\wbitmap0\\picw2\\pich1\\wbmbitspixel24\\wbmwidthbytes6 0000FFFFFFFF}"
                    "{\\pict\\dibitmap0 " + huge + "}}"),
             rtf_err_OK);
-  ASSERT_EQ(pictures.size(), 6u);
+  ASSERT_EQ(pictures.size(), 4u);  // a device bitmap without a size and one past the cap are left out
+  EXPECT_EQ(r.reader.DamagedPictures(), 2);
   EXPECT_EQ(pictures[0], "6:2x1:2");
   EXPECT_EQ(pictures[1], "5:4x4:0");
   EXPECT_EQ(kinds[1], "TBitmap");  // the metafile only wraps a bitmap
@@ -318,9 +319,7 @@ TEST(RFRTFReader, PicturesReachTheHandler) {
   ASSERT_EQ(r.Read("{\\rtf1{\\pict\\wmetafile1\\picw4\\pich4 " + wmf + "}}"), rtf_err_OK);
   EXPECT_EQ(kinds.back(), "TMetafile");
   EXPECT_EQ(pictures[2].substr(0, 2) + pictures[2].substr(pictures[2].rfind(':')), "5::96");  // 1 inch wide
-  EXPECT_EQ(pictures[3], "7:none:0");  // no size
-  EXPECT_EQ(pictures[4], "7:2x1:0");
-  EXPECT_EQ(pictures[5], "6:none:0");  // 100000 pixels wide: past the cap
+  EXPECT_EQ(pictures[3], "7:2x1:0");
   EXPECT_EQ(r.Read("{\\rtf1{\\pict\\wmetafile8 0102}}"), rtf_err_OK);  // left out, counted
   EXPECT_EQ(r.reader.DamagedPictures(), 1);
   EXPECT_EQ(r.Read("{\\rtf1{\\pict{\\pict 00}}}"), rtf_err_BadPicture);

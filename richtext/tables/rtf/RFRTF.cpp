@@ -1351,6 +1351,8 @@ TRFRTFErrorCode TRFRTFReader::EndPicture() {
   if (!curPicture_) return OnNewPicture ? rtf_err_BadPicture : rtf_err_OK;
   TRFRTFPicture& picture = *curPicture_;
   std::unique_ptr<TGraphic> graphic(MakePicture(picture));
+  // a bitmap whose sizes do not fit its data is as damaged as one that does not load
+  bool damaged = !graphic && (picture.PicType == 6 || picture.PicType == 7);
   if (graphic && picture.DataStream.Size() > 0) {
     try {
       picture.DataStream.SetPosition(0);
@@ -1366,12 +1368,15 @@ TRFRTFErrorCode TRFRTFReader::EndPicture() {
         graphic->LoadFromStream(&picture.DataStream);
       }
     } catch (const std::exception&) {
-      // a damaged picture is left out (a \shppict one for its alternative) and counted
-      ++damagedPictures_;
-      if (picture.FromShpPict) shpPictInserted_ = false;
-      curPicture_.reset();
-      return DeliverFieldGraphic();
+      damaged = true;
     }
+  }
+  if (damaged || (graphic && graphic->Empty())) {
+    // a damaged or empty picture is left out (a \shppict one for its alternative) and counted
+    ++damagedPictures_;
+    if (picture.FromShpPict) shpPictInserted_ = false;
+    curPicture_.reset();
+    return DeliverFieldGraphic();
   }
   if (graphic) RFGraphicImportedHook(graphic.get());
   if (picture.PicWGoal != 0 && picture.PicHGoal != 0) {
@@ -1799,17 +1804,13 @@ void TRFRTFReader::AddNameText(AnsiString& name, WideString text) {
 Cardinal TRFRTFReader::RunCodePage() const {
   const TRFRTFCharProperties& c = state_->CharProps;
   if (c.ForcedFontName == "Symbol" || c.ForcedFontName == "Wingdings") return 1252;
-  if (c.FontIndex < 0 || static_cast<std::size_t>(c.FontIndex) >= fontTable_.size()) return codePage_;
-  const TRFRTFFont& font = fontTable_[static_cast<std::size_t>(c.FontIndex)];
+  const Integer index = c.RunFontIndex();
+  if (index < 0 || static_cast<std::size_t>(index) >= fontTable_.size()) return codePage_;
+  const TRFRTFFont& font = fontTable_[static_cast<std::size_t>(index)];
   if (font.CodePage != 0) return font.CodePage;
-  switch (font.FontCharset) {
-    case 2: return 1252;
-    case 254: return 437;
-    default: {
-      const unsigned charsetCodePage = RFCharsetToCodePage(font.FontCharset);
-      return charsetCodePage ? charsetCodePage : codePage_;
-    }
-  }
+  if (font.FontCharset == 2) return 1252;
+  const unsigned charsetCodePage = RFCharsetToCodePage(font.FontCharset);
+  return charsetCodePage ? charsetCodePage : codePage_;
 }
 
 AnsiString TRFRTFReader::WideToCodePage(const WideString& text) const {
@@ -2161,6 +2162,10 @@ TRFRTFErrorCode TRFRTFReader::GeneralProperty(Byte id, Integer param) {
                  s.Destination == rtf_dest_FieldInstruction || s.Destination == rtf_dest_LevelText) {
         c.FontIndex = FontIndexOf(param);
       }
+      break;
+    case 49:  // the associated font: the font of right-to-left text when it follows \rtlch
+      if (c.BiDiMode == 2 && (s.Destination == rtf_dest_Normal || s.Destination == rtf_dest_FieldInstruction))
+        c.AssocFontIndex = FontIndexOf(param);
       break;
     case 50:
       if (s.Destination == rtf_dest_Normal) s.DefFontNumber = param;

@@ -817,8 +817,8 @@ Byte TRFRTFReaderProperties::RunCharset(bool isUnicode) const {
   if (isUnicode && UseCharsetForUnicode) return CharsetForUnicode;
   const auto& fonts = Reader->FontTable();
   Byte charset = 1;
-  if (c.FontIndex >= 0 && c.FontIndex < static_cast<Integer>(fonts.size()))
-    charset = fonts[static_cast<std::size_t>(c.FontIndex)].FontCharset;
+  const Integer font = c.RunFontIndex();
+  if (font >= 0 && font < static_cast<Integer>(fonts.size())) charset = fonts[static_cast<std::size_t>(font)].FontCharset;
   return charset == 254 || charset == 77 ? 0 : charset;
 }
 
@@ -826,9 +826,9 @@ AnsiString TRFRTFReaderProperties::RunFontName() const {
   const TRFRTFCharProperties& c = Reader->State().CharProps;
   if (!c.ForcedFontName.empty()) return c.ForcedFontName;
   const auto& fonts = Reader->FontTable();
-  return c.FontIndex >= 0 && c.FontIndex < static_cast<Integer>(fonts.size())
-             ? fonts[static_cast<std::size_t>(c.FontIndex)].FontName
-             : AnsiString();
+  const Integer font = c.RunFontIndex();
+  return font >= 0 && font < static_cast<Integer>(fonts.size()) ? fonts[static_cast<std::size_t>(font)].FontName
+                                                                 : AnsiString();
 }
 
 bool TRFRTFReaderProperties::StyleKindFits(const TFontInfo& style, bool isUnicode) const {

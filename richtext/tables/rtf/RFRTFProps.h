@@ -29,6 +29,7 @@ class TRFRTFCharProperties {
   TColor BackColor = clNone;
   TColor UnderlineColor = clNone;
   Integer FontIndex = 0;
+  Integer AssocFontIndex = -1;  // the font of right-to-left text (\af after \rtlch), -1: FontIndex
   TFontStyles Style;
   Byte StyleEx = 0;
   Integer CharScaleX = 100;
@@ -41,6 +42,8 @@ class TRFRTFCharProperties {
   Integer HighlightIndex = -1;
 
   void Reset(Integer language, Integer fontIndex);
+  // The font of the run: right-to-left text (\rtlch) in its associated font where one is given.
+  Integer RunFontIndex() const { return BiDiMode == 2 && AssocFontIndex >= 0 ? AssocFontIndex : FontIndex; }
   // Everything but ForcedFontName.
   void Assign(const TRFRTFCharProperties& source);
 };
