@@ -390,9 +390,13 @@ class CellModel : public TableFixture {
     ed_->SetVPos(0, true);
     Application->ProcessMessages();
     const TRFDrawLineInfo* d = Data()->DrawItems()->GetItems(0);
-    ClickAt(ed_->ClientToScreen(POINT{d->Left + 9 - Data()->GetHOffs(), d->Top + d->Height / 2 - Data()->GetVOffs()}));
-    if (!ed_->InplaceEdit()) return true;
-    ADD_FAILURE() << "test fault: a click into the body left a cell editor open" << log;
+    const POINT at{d->Left + 9 - Data()->GetHOffs(), d->Top + d->Height / 2 - Data()->GetVOffs()};
+    ClickAt(ed_->ClientToScreen(at));
+    TCustomRichFlowEdit* open = ed_->InplaceEdit();
+    if (!open) return true;
+    const TRect r = open->BoundsRect();
+    ADD_FAILURE() << "test fault: a click into the body at (" << at.x << ", " << at.y << ") left a cell editor open at ("
+                  << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")" << log;
     return false;
   }
   TCustomRFData* AnyUnit(std::mt19937& random) { return units_[random() % units_.size()]; }
