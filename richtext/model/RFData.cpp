@@ -56,6 +56,11 @@ void TCustomRFData::AddItem(const AnsiString& text, TCustomRFItemInfo* item) {
     item->SetLineBreakBefore(lineBreak && !item->QueryBool(0) && ItemCount() > 0);
     if (item->ParaNo == -1) item->ParaNo = 0;
   }
+  AddItemKeepingFlags(text, guard.release());
+}
+
+void TCustomRFData::AddItemKeepingFlags(const AnsiString& text, TCustomRFItemInfo* item) {
+  TOwned<TCustomRFItemInfo> guard(item);
   if (TRFCPInfo* own = item->Checkpoint) {
     item->Checkpoint = nullptr;
     TOwned<TRFCPInfo> freed(own);
@@ -260,12 +265,16 @@ void TCustomRFData::SetStoredMarkers(TRFMarkerList* markers) {
 
 // ---- moving, joining and style use ---------------------------------------------------------------------
 
-void TCustomRFData::AppendFrom(TCustomRFData* source) {
+void TCustomRFData::AppendFrom(TCustomRFData* source, bool keepFlags) {
   if (!source) return;
   if (TagsArePChars() != source->TagsArePChars())
     throw ERichFlowError("Can't assign RichFlow to RichFlow - tags types mismatch");
   for (int i = 0; i < source->ItemCount(); ++i) {
     TCustomRFItemInfo* item = source->GetItem(i);
+    if (keepFlags) {
+      AddItemKeepingFlags(item->ItemText, item);
+      continue;
+    }
     if (item->GetContinuesPara()) item->ParaNo = -1;
     AddItem(item->ItemText, item);
   }

@@ -261,6 +261,8 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
   int GetItemNo(TCustomRFItemInfo* item) const { return items_->IndexOfObject(item); }
   void ClampItemNo(int& index) const;
   void AddItem(const AnsiString& text, TCustomRFItemInfo* item);
+  // AddItem without the paragraph rules: the item's flags and paragraph number stay.
+  void AddItemKeepingFlags(const AnsiString& text, TCustomRFItemInfo* item);
   void AddItemAsIs(const AnsiString& text, TCustomRFItemInfo* item);
   // Every item attaches to the target document, keeping the text it gives back.
   void PrepareItemsForInsert(TCustomRFData* target);
@@ -402,8 +404,9 @@ class TCustomRFData : public TPersistent, public TRFStyleDocument {
     startPart = endPart = nullptr;
   }
   // Moves every item of the source to the end (through AddItem); ERichFlowError when the two disagree on
-  // string tags.
-  void AppendFrom(TCustomRFData* source);
+  // string tags. With keepFlags the items keep their paragraph and line-break flags and paragraph numbers as
+  // they are (a cell's items moving into its editor and back).
+  void AppendFrom(TCustomRFData* source, bool keepFlags = false);
   // Whether the text item b (at index + 1) can be joined to the text item a (at index).
   bool CanMergeTextItems(int index, TCustomRFItemInfo* a, bool joinFreely, TCustomRFItemInfo* b);
   void MergeTextItems(int index, TCustomRFItemInfo* a, TCustomRFItemInfo* b);

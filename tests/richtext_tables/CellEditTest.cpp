@@ -203,6 +203,21 @@ TEST_F(CellEdit, CaretExitsMoveBetweenCellsAndOutOfTheTable) {
   EXPECT_EQ(Invariants(table_), "");
 }
 
+// A cell editor opened and the document scrolled before anything lays it out again: the editor moves with its
+// cell (over the cell's place, not over the text above the table).
+TEST_F(CellEdit, AnEditorJustOpenedScrollsWithItsCell) {
+  for (int i = 0; i < 40; ++i) Data()->AddRawText("line", 0, 0);
+  ed_->Format();
+  Click(CellPoint(1, 1));
+  ASSERT_TRUE(Editor());
+  const int top = Editor()->Top();
+  const Integer voffs = Data()->GetVOffs();
+  ed_->SetVPos(ed_->VPos() + 2, true);
+  Application->ProcessMessages();
+  ASSERT_GT(Data()->GetVOffs(), voffs);
+  EXPECT_EQ(Editor()->Top(), top - (Data()->GetVOffs() - voffs));
+}
+
 TEST_F(CellEdit, ASecondClickOnTheNewEditorIsADoubleClick) {
   const POINT p = CellPoint(0, 0, 10);
   Click(p);

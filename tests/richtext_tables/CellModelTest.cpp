@@ -7,7 +7,8 @@
 // paragraph holding the cell's items); Ctrl+Z k times gives the document k steps back and Ctrl+Shift+Z the
 // steps forward, byte for byte; each seed's document reads back; once the editors are closed, the
 // live-spelling marks are those of a fresh check. A click that misses its cell is reported as a test fault.
-// QZ_CELL_MODEL_SEEDS and QZ_CELL_MODEL_FIRST_SEED choose the seeds (11 to 23 by default).
+// QZ_CELL_MODEL_SEEDS and QZ_CELL_MODEL_FIRST_SEED choose the seeds (11 to 23 by default; CI runs a window more,
+// cell-model-window.sh); a failing seed is told with the command that runs it again.
 #include "TableFixture.h"
 
 #include "platform/classes/Threads.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -31,6 +33,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace qz::test {
 namespace {
@@ -164,6 +168,20 @@ class CellModel : public TableFixture {
   }
 
   std::string Texts() { return Against(model_); }
+  // Each cell's items (and the body's) with their flags, paragraph and style numbers: "[flags/para/style]text".
+  std::string Items() {
+    std::string all = "\n";
+    for (TCustomRFData* unit : units_) {
+      TCustomRFData* doc = unit->GetEditingDocument();
+      for (int i = 0; i < doc->ItemCount(); ++i) {
+        const TCustomRFItemInfo* item = doc->GetItem(i);
+        all += "[" + std::to_string(item->ItemFlags) + "/" + std::to_string(item->ParaNo) + "/" +
+               std::to_string(item->StyleNo) + "]" + Show(ItemText(doc, i));
+      }
+      all += "\n";
+    }
+    return all;
+  }
   // Each cell's text (and the body's) beside the one expected.
   std::string Against(std::map<TCustomRFData*, Chars>& expected) {
     std::string all = "\n";
@@ -372,9 +390,13 @@ class CellModel : public TableFixture {
     ed_->SetVPos(0, true);
     Application->ProcessMessages();
     const TRFDrawLineInfo* d = Data()->DrawItems()->GetItems(0);
-    ClickAt(ed_->ClientToScreen(POINT{d->Left + 9 - Data()->GetHOffs(), d->Top + d->Height / 2 - Data()->GetVOffs()}));
-    if (!ed_->InplaceEdit()) return true;
-    ADD_FAILURE() << "test fault: a click into the body left a cell editor open" << log;
+    const POINT at{d->Left + 9 - Data()->GetHOffs(), d->Top + d->Height / 2 - Data()->GetVOffs()};
+    ClickAt(ed_->ClientToScreen(at));
+    TCustomRichFlowEdit* open = ed_->InplaceEdit();
+    if (!open) return true;
+    const TRect r = open->BoundsRect();
+    ADD_FAILURE() << "test fault: a click into the body at (" << at.x << ", " << at.y << ") left a cell editor open at ("
+                  << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")" << log;
     return false;
   }
   TCustomRFData* AnyUnit(std::mt19937& random) { return units_[random() % units_.size()]; }
@@ -585,6 +607,14 @@ class CellModel : public TableFixture {
 };
 
 
+// The command that runs one seed again.
+std::string Reproduce(int seed) {
+  char self[4096] = {};
+  if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0) std::snprintf(self, sizeof(self), "test_richtext_tables");
+  return "QZ_CELL_MODEL_FIRST_SEED=" + std::to_string(seed) + " QZ_CELL_MODEL_SEEDS=1 " + self +
+         " --gtest_filter='CellModel.CellsHold*'";
+}
+
 TEST_F(CellModel, CellsHoldWhatWasTypedUndoGivesTheStatesBackAndSpellingMarksAreFresh) {
   const char* count = std::getenv("QZ_CELL_MODEL_SEEDS");
   const char* from = std::getenv("QZ_CELL_MODEL_FIRST_SEED");
@@ -608,6 +638,7 @@ TEST_F(CellModel, CellsHoldWhatWasTypedUndoGivesTheStatesBackAndSpellingMarksAre
                       (shape.unicode ? ", style 0 Unicode" : "") + (shape.merged ? ", merged" : "") +
                       (shape.deep ? ", nested two deep" : "") + "):";
     bool failed = false;
+    std::string items = Items();  // after the last step
     for (int step = 0; step < 70 && !failed; ++step) {
       const Place p = Current();
       const bool typable = Typable(p);
@@ -701,10 +732,12 @@ TEST_F(CellModel, CellsHoldWhatWasTypedUndoGivesTheStatesBackAndSpellingMarksAre
         failed = Lines(Text(unit)) != Lines(model_[unit]);
       }
       if (!failed && !IsState(states_.size() - 1)) {
-        ADD_FAILURE() << "a step that is no change changed the document" << log;
+        ADD_FAILURE() << "a step that is no change changed the document" << log << "\nitems before:" << items
+                      << "items now:" << Items();
         failed = true;
       }
       if (states_.back().empty()) states_.back() = RFF();
+      items = Items();
       if (!failed && leftCell && random() % 2 == 0) {
         if (ed_->InplaceEdit()) failed = !ClickOut(log);
         log += " spelling";
@@ -714,7 +747,10 @@ TEST_F(CellModel, CellsHoldWhatWasTypedUndoGivesTheStatesBackAndSpellingMarksAre
       }
     }
     failed = failed || !ReadsBack(log);
-    if (failed) break;
+    if (failed) {
+      ADD_FAILURE() << "seed " << seed << " fails; again by: " << Reproduce(seed);
+      break;
+    }
   }
   // the test's own faults stay rare, so that the steps are what they mean to be
   EXPECT_LE(missed_ * 20, clicks_) << missed_ << " of " << clicks_ << " clicks missed their cell";

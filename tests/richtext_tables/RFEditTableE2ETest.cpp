@@ -8,7 +8,8 @@
 // typed next lands in that cell. A third (rfedit-drop-undo-e2e.sh) undoes and redoes drops after a paste and
 // after typing in a cell, a fourth (rfedit-cell-drag-e2e.sh) drags a word within the cell being edited and out
 // of it into the next cell. A fifth (rfedit-cell-typing-e2e.sh) types a sentence into two narrow cells, a sixth
-// (rfedit-nested-move-e2e.sh) moves a word out of a nested table's cell and undoes and redoes that.
+// (rfedit-nested-move-e2e.sh) moves a word out of a nested table's cell and undoes and redoes that, a seventh
+// (rfedit-cell-end-e2e.sh) works End, Shift+End, Home and Shift+Home in cells.
 #include "tests/richtext_tables/TableFixture.h"
 
 #include "platform/gui/ImageCodecs.h"
@@ -211,6 +212,31 @@ TEST_F(RFEditTableE2E, ASentenceTypedIntoANarrowCellStaysAsTyped) {
     for (int j = 0; j < cell->ItemCount(); ++j) text += cell->GetItem(j)->ItemText;
     EXPECT_EQ(text, "eins zwei drei vier fuenf sechs sieben acht neun zehn elf zwoelf") << c;
   }
+}
+
+// End, Shift+End, Home and Shift+Home by real keys in two cells of a table inserted under "Brief"
+// (rfedit-cell-end-e2e.sh): each acts on the cell's line, and what is typed next lands in the cell, where the
+// caret stood; the line "Ende" after the table stays as it was.
+TEST_F(RFEditTableE2E, EndAndShiftEndInACellKeepTheCaretInTheCell) {
+  if (const char* why = RFEditE2ESkipReason("QZ_RFEDIT_TABLE_E2E")) GTEST_SKIP() << why;
+  RFTableStartup();
+  ASSERT_EQ(RunScriptOn(QZ_RFEDIT_CELL_END_SCRIPT, "brief.rtf", "{\\rtf1 Brief\\par Ende\\par}"), 0)
+      << FileText(out + "/err.txt");
+  TRFStyle style(nullptr);
+  TRFDocument doc(&style);
+  ASSERT_TRUE(LoadNthSaved(1, doc));
+  ASSERT_EQ(doc.ItemCount(), 3) << FileText(out + "/err.txt");
+  EXPECT_EQ(std::string(doc.GetItem(2)->ItemText), "Ende");
+  auto* table = dynamic_cast<TRFTableItemInfo*>(doc.GetItem(1));
+  ASSERT_TRUE(table);
+  const auto text = [&](int c) {
+    TRFTableCellData* cell = table->Rows->Cell(0, c);
+    std::string all;
+    for (int j = 0; j < cell->ItemCount(); ++j) all += cell->GetItem(j)->ItemText;
+    return all;
+  };
+  EXPECT_EQ(text(0), "abYQQ");
+  EXPECT_EQ(text(1), "g");
 }
 
 // "Ab" typed into the cell of the table nested under "inner:" in the tables document and dragged onto the line

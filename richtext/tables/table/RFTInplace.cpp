@@ -326,6 +326,8 @@ void TRFTableInplaceEdit::CaretGetOut(TCustomRichFlowEdit*, TRFGetOutDirection d
   if (!HandleAllocated()) return;
   static constexpr WPARAM keys[] = {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN};
   const int d = static_cast<int>(direction);
+  // Home and End act on the cell's line; only Ctrl+Home and Ctrl+End at the cell's edge leave the table
+  if (d >= 4 && GetKeyState(VK_CONTROL) >= 0) return;
   if (GetKeyState(VK_SHIFT) < 0 && d < 4) PostMessage(Handle(), WM_RFCELLLEAVE, keys[d], 0);
   else PostMessage(Handle(), WM_RFCELLMOVE, d, 0);
 }
@@ -480,10 +482,13 @@ void TRFTableInplaceEdit::MoveToCell(int direction) {
     auto* root = dynamic_cast<TCustomRFFormattedData*>(outer->GetRootDocument());
     if (!root || root->ItemCount() == 0) return;
     const int last = root->ItemCount() - 1;
-    table->DestroyInplaceEditor(true);
+    // every cell editor closes (the root control's with those open in it) and the root control types on
+    auto* rootControl = dynamic_cast<TRFScroller*>(root->GetParentControl());
+    if (rootControl) rootControl->DestroyInplaceEditor();
+    else table->DestroyInplaceEditor(true);
     if (direction == 4) PlaceOuterCaret(root, 0, root->ItemStartOffset(0));
     else PlaceOuterCaret(root, last, root->ItemEndOffset(last));
-    if (parent) SetControlFocus(parent);
+    if (TWinControl* focus = rootControl ? rootControl : parent) SetControlFocus(focus);
     return;
   }
   int row = Row, col = Col;

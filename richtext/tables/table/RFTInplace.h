@@ -127,7 +127,8 @@ class TRFTableInplaceEdit : public TRichFlowEdit {
   bool TestAndClearResized();
   // A press the table passes on (editor coordinates): the editor takes the mouse capture and the press.
   void PressAt(TMouseButton button, TShiftState shift, int x, int y);
-  // OnCaretGetOut: without Shift a move to the neighbouring cell, with Shift a cell selection from this one.
+  // OnCaretGetOut: without Shift a move to the neighbouring cell, with Shift a cell selection from this one;
+  // Ctrl+Home and Ctrl+End to the root document's start or end, Home and End nowhere.
   void CaretGetOut(TCustomRichFlowEdit* sender, TRFGetOutDirection direction);
   // The look of a cell in a cell selection: the style's selection colour.
   void SetSelectedLook(bool on);

@@ -2640,7 +2640,7 @@ namespace {
 // The cell's items go into the editor's document, formatted and selected whole; and back.
 void LoadCellIntoEditor(TCustomRichFlowEdit* editor, TRFTableCellData* cell) {
   editor->RFData()->Clear();
-  editor->RFData()->AppendFrom(cell);
+  editor->RFData()->AppendFrom(cell, true);
   editor->Format();
   editor->SelectAll();
 }
@@ -2648,7 +2648,7 @@ void LoadCellIntoEditor(TCustomRichFlowEdit* editor, TRFTableCellData* cell) {
 void MoveEditorItemsToCell(TCustomRichFlowEdit* editor, TRFTableCellData* cell) {
   editor->RFData()->Deselect(false);
   cell->Clear();
-  cell->AppendFrom(editor->RFData());
+  cell->AppendFrom(editor->RFData(), true);
   editor->RFData()->Clear();
 }
 
@@ -4445,7 +4445,7 @@ void TRFTableItemInfo::CreateInplaceEditor(int itemNo, int row, int col, bool en
   editor->SetOuterDocument(document);
   editor->SetCell(row, col, this, CellHPadding, CellVPadding);
   root->LiveSpellingCellRemoved(cell);
-  editor->EditData()->AppendFrom(cell);
+  editor->EditData()->AppendFrom(cell, true);
   cell->EditorData = editor->EditData();
 
   editor->SetParent(outer);
@@ -4517,7 +4517,7 @@ void TRFTableItemInfo::EndEdit(bool clearing) {
   int startItem = -1, startOffs = 0, endItem = -1, endOffs = 0;
   data->GetItemSelectionBounds(startItem, startOffs, endItem, endOffs);
   cell->EditorData = nullptr;
-  cell->AppendFrom(data);
+  cell->AppendFrom(data, true);
   if (!clearing) {
     CellEditor = nullptr;
     TCustomRFData* outermost = document->GetOutermostDocument();

@@ -235,6 +235,7 @@ void TRFScroller::DestroyInplaceEditor() {
 
 void TRFScroller::OpenInplaceEditor(TRFScroller* editor) {
   InplaceEditor = editor;
+  editor->SetTag(editor->Top());  // it scrolls like an inserted control from where it was placed
   ++editorsOpened_;
 }
 

@@ -1762,6 +1762,8 @@ bool TRFEditRFData::InsertItemAtCaret(TCustomRFItemInfo*& item, AnsiString& text
         DoItemTextEdit(oldText, i);
         DoItemTextEdit(oldText, i + 1);
       }
+      // the word cut here loses its marks: its part before the insertion is checked again
+      AfterItemTextChange(i, k, true);
     }
   } else {
     itemNo = i;
