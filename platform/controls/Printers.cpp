@@ -104,6 +104,13 @@ void TPrinter::SetOrientation(TPrinterOrientation value) {
   FreeInfoDC();
 }
 
+void TPrinter::SetPaperSize(int widthTenthsMM, int lengthTenthsMM) {
+  CheckPrinting(false);
+  devMode_.dmPaperWidth = static_cast<short>(std::clamp(widthTenthsMM, 1, 32767));
+  devMode_.dmPaperLength = static_cast<short>(std::clamp(lengthTenthsMM, 1, 32767));
+  FreeInfoDC();
+}
+
 void TPrinter::CheckPrinting(bool printing) const {
   if (printing_ != printing) throw EPrinter(printing ? SNotPrinting : SPrinting);
 }

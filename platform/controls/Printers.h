@@ -39,6 +39,8 @@ class TPrinter : public TObject {
   void SetCopies(int copies);
   TPrinterOrientation Orientation() const;
   void SetOrientation(TPrinterOrientation value);
+  // The paper of later documents, upright, in tenths of a millimetre (the orientation lays it down).
+  void SetPaperSize(int widthTenthsMM, int lengthTenthsMM);
 
   void BeginDoc();
   void NewPage();

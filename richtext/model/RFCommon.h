@@ -101,4 +101,15 @@ Integer RFStrToIntDef(std::string_view s, Integer def);
 // 1-based position of sub in s, both taken up to their first zero character; 0 when absent.
 int RFPos(std::string_view sub, std::string_view s);
 
+// A page set-up in twips as RTF words give it: the paper (its width and height as it lies), the margins, the
+// view's scale and zoom kind.
+struct TRFPageTwips {
+  Integer PaperWidth = 11906, PaperHeight = 16838;
+  Integer LeftMargin = 1800, RightMargin = 1800, TopMargin = 1440, BottomMargin = 1440;
+  bool Landscape = false, MirrorMargins = false;
+  Integer ViewScale = 100;
+  Byte ViewZoomKind = 0;  // 0 custom, 1 full page, 2 page width
+  bool operator==(const TRFPageTwips&) const = default;
+};
+
 }  // namespace qz

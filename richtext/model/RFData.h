@@ -86,12 +86,15 @@ class TRFSubDocLocation {
 using TRFEnumItemsProc = std::function<void(TCustomRFData* document, int index, bool& cont)>;
 
 // The document base. Settings that the root document holds are asked of it.
+
 // The page set-up of a document as RFF and RTF see it; the printing layer implements it.
 class TCustomRFDocParameters : public TPersistent {
   QZ_CLASS(TCustomRFDocParameters, TPersistent)
 
  public:
   virtual void Reset() = 0;
+  virtual TRFPageTwips GetPageTwips() const = 0;
+  virtual void SetPageTwips(const TRFPageTwips& page) = 0;
   virtual Integer GetRFFLineCount() const = 0;
   // The Name=Value lines of the values that differ from the defaults.
   virtual void SaveToRFF(TStream* stream) const = 0;
@@ -564,9 +567,13 @@ class TRFDocument : public TCustomRFData {
   TRFStyle* GetRFStyle() override { return Style; }
   TRFBiDiMode GetBiDiMode() override { return BiDiMode; }
   TStringList* GetDocProperties() override { return &docProperties_; }
-  // The program sets the page parameters; the document cannot make them.
+  // The program sets the page parameters, or gives the maker that a reader asks when it meets a page set-up.
   TOwned<TCustomRFDocParameters> DocParameters;
-  TCustomRFDocParameters* GetDocParameters(bool) override { return DocParameters.get(); }
+  std::function<TCustomRFDocParameters*()> DocParametersMaker;
+  TCustomRFDocParameters* GetDocParameters(bool create) override {
+    if (!DocParameters && create && DocParametersMaker) DocParameters.reset(DocParametersMaker());
+    return DocParameters.get();
+  }
   TRFSeqList* GetSeqList(bool create) override;
   void DestroySeqList() override { seqList_.reset(); }
   TRFMarkerList* GetMarkerList(bool create) override;

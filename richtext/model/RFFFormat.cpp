@@ -506,8 +506,8 @@ class TRFFReader {
     Check(RFReadTag(p, tagsAreStrings_, QuotedTags(), utf8_, r.Tag));
     if (r.Kind == rfsDocProperty) {
       Check(RFGetNumber(p, r.Block));
-      TCustomRFDocParameters* parameters = doc_->GetDocParameters(true);
-      if (r.Block == 7 && whole_ && (options_ & rffoLoadDocProperties) && parameters) parameters->Reset();
+      if (r.Block == 7 && whole_ && (options_ & rffoLoadDocProperties))
+        if (TCustomRFDocParameters* parameters = doc_->GetDocParameters(true)) parameters->Reset();
     } else if (r.Kind == rfsBack) {
       Check(RFGetNumber(p, r.BackStyle) && RFGetNumber(p, r.Color));
       const bool loadBack = options_ & rffoLoadBack;
@@ -701,8 +701,8 @@ class TRFFReader {
 
   void ReadBlockLine(const TRecord& r, int lineNo, const AnsiString& line, bool binaryLine) {
     if (r.Block == 7) {
-      TCustomRFDocParameters* parameters = doc_->GetDocParameters(true);
-      if (whole_ && (options_ & rffoLoadDocProperties) && parameters) parameters->ReadRFFLine(line);
+      if (whole_ && (options_ & rffoLoadDocProperties))
+        if (TCustomRFDocParameters* parameters = doc_->GetDocParameters(true)) parameters->ReadRFFLine(line);
       return;
     }
     if (r.Block == 5) {

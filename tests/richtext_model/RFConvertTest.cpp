@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,10 +18,13 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace qz {
 namespace {
@@ -130,6 +134,133 @@ TEST(RFConvert, HTMLLinksLandAndPicturesAreReplaced) {
   std::filesystem::create_directories(folder / "folder.html");
   EXPECT_EQ(Convert(Temp("links.rtf") + " " + (folder / "folder.html").string()), 2);
   EXPECT_EQ(pictures(), (std::set<std::string>{"page_2.bmp", "page_7.bmp"}));
+
+// What rfconvert said in the file (its own lines, not the toolkit's or the sanitizers').
+std::string Said(const std::string& file) {
+  std::istringstream lines(ReadFile(file));
+  std::string said;
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with("rfconvert: ")) said += line + "\n";
+  return said;
+}
+
+// Runs rfconvert with each of the argument lines, four at a time; answers the lines that did not end with 0,
+// each with what rfconvert said.
+std::vector<std::string> ConvertAll(const std::vector<std::string>& lines) {
+  std::ofstream script(Temp("convert-all.txt"), std::ios::trunc);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    script << QZ_RFCONVERT << " " << lines[i] << " 2>" << Temp("convert-") << i << ".log || echo " << i << " >>"
+           << Temp("convert-failed.txt") << "\n";
+  script.close();
+  std::remove(Temp("convert-failed.txt").c_str());
+  std::system(("xargs -d '\\n' -n 1 -P 4 sh -c <" + Temp("convert-all.txt")).c_str());
+  std::vector<std::string> failures;
+  std::ifstream failed(Temp("convert-failed.txt"));
+  for (std::size_t i; failed >> i;)
+    failures.push_back(lines[i] + ": " + Said(Temp("convert-") + std::to_string(i) + ".log"));
+  return failures;
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// The page set-up and the page breaks (\page, \pagebb, a section that starts a page) go from RTF through RTF and
+// RFF (text and binary) into RTF again; a text file cannot hold them, HTML the page set-up, which a warning says.
+TEST(RFConvert, KeepsThePageSetUpAndThePageBreaks) {
+  const std::string words = "\\landscape\\paperw15840\\paperh12240\\margl720\\margr1080\\margt360\\margb2880";
+  WriteFile(Temp("page.rtf"), "{\\rtf1" + words + " eins\\par zwei\\page drei\\par\\pard\\pagebb vier\\par\\pard f"
+                              "\\'fcnf\\sect sechs\\sect\\sectd\\sbknone sieben}");
+  const std::string errors = Temp("page.log");
+  for (const char* via : {".rtf", ".rff", "-binary.rff"}) {
+    SCOPED_TRACE(via);
+    const std::string between = Temp("page-via") + via, binary = std::string(via) == "-binary.rff" ? "--binary " : "";
+    ASSERT_EQ(Convert(binary + Temp("page.rtf") + " " + between, "", errors), 0);
+    ASSERT_EQ(Convert(between + " " + Temp("page-out.rtf"), "", errors), 0);
+    const std::string out = ReadFile(Temp("page-out.rtf"));
+    EXPECT_NE(out.find(words), std::string::npos) << out;
+    EXPECT_EQ(Count(out, "\\page "), 3u) << out;
+    EXPECT_EQ(Said(errors), "");
+  }
+  ASSERT_EQ(Convert(Temp("page.rtf") + " " + Temp("page.txt"), "", errors), 0);
+  EXPECT_EQ(Said(errors), "rfconvert: " + Temp("page.txt") + ": the page set-up and 3 page breaks not kept\n");
+  ASSERT_EQ(Convert(Temp("page.rtf") + " " + Temp("page.html"), "", errors), 0);
+  EXPECT_EQ(Said(errors), "rfconvert: " + Temp("page.html") + ": the page set-up not kept\n");
+  EXPECT_EQ(Count(ReadFile(Temp("page.html")), "page-break-before: always"), 3u);
+  // a table last, with no paragraph after it, converts to RTF
+  WriteFile(Temp("tablelast.rtf"), "{\\rtf1 vor\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row}");
+  EXPECT_EQ(Convert(Temp("tablelast.rtf") + " " + Temp("tablelast-out.rtf"), "", errors), 0) << Said(errors);
+  // without page words there is no page set-up to write or to lose
+  WriteFile(Temp("nopage.rtf"), "{\\rtf1 eins\\par zwei}");
+  ASSERT_EQ(Convert(Temp("nopage.rtf") + " " + Temp("nopage-out.rtf"), "", errors), 0);
+  EXPECT_EQ(ReadFile(Temp("nopage-out.rtf")).find("\\paperw"), std::string::npos);
+  ASSERT_EQ(Convert(Temp("nopage.rtf") + " " + Temp("nopage.txt"), "", errors), 0);
+  EXPECT_EQ(Said(errors), "");
+}
+
+// Documents of every kind rfconvert reads (the RTF and RFF of the tests' fixtures, and generated RTF of
+// paragraphs, tables, nested tables, lists and page breaks in any order, a table last too, as word processors
+// write it) convert to every output format; what is written reads back (rfconvert checks that itself) and, RTF
+// and RFF, converts again.
+TEST(RFConvert, EveryDocumentConvertsToEveryFormat) {
+  std::vector<std::string> inputs;
+  for (const char* folder : {QZ_RICHTEXT_GOLDEN, QZ_RTF_FIXTURES})
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      if (entry.path().extension() == ".rtf" || entry.path().extension() == ".rff") inputs.push_back(entry.path());
+  std::sort(inputs.begin(), inputs.end());
+  unsigned seed = 116;
+  const auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  const auto table = [&](bool nested) {
+    std::string rows;
+    const unsigned cols = 1 + next(3);
+    for (unsigned r = 0, n = 1 + next(3); r < n; ++r) {
+      rows += "\\trowd";
+      for (unsigned c = 1; c <= cols; ++c) rows += "\\cellx" + std::to_string(c * 2000);
+      for (unsigned c = 0; c < cols; ++c)
+        rows += nested && c == 0 ? "\\pard\\intbl\\itap2 in\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\nestrow}"
+                                   "{\\nonesttables\\par}\\pard\\intbl\\itap1 Zelle\\cell"
+                                 : "\\pard\\intbl Zelle " + std::to_string(r) + "." + std::to_string(c) + "\\cell";
+      rows += "\\row\n";
+    }
+    return rows;
+  };
+  for (int i = 0; i < 8; ++i) {
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}";
+    if (next(2)) rtf += "\\paperw" + std::to_string(8000 + next(9000)) + "\\paperh16838\\margl" + std::to_string(next(3000));
+    rtf += "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}"
+           "\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\n";
+    for (unsigned b = 0, n = 1 + next(6); b < n; ++b) {
+      switch (next(6)) {
+        case 0: rtf += table(false); break;
+        case 1: rtf += table(true); break;
+        case 2: rtf += "\\pard\\ls1\\ilvl0 Punkt " + std::to_string(b) + "\\par\n"; break;
+        case 3: rtf += "\\pard\\pagebb Neue Seite " + std::to_string(b) + "\\par\n"; break;
+        case 4: rtf += "\\pard Text\\page nach dem Umbruch\\par\n"; break;
+        default: rtf += "\\pard Absatz " + std::to_string(b) + " mit \\'e4\\par\n"; break;
+      }
+    }
+    if (next(2)) rtf += table(false);  // a table last, no paragraph after it
+    WriteFile(Temp("generated-") + std::to_string(i) + ".rtf", rtf + "}");
+    inputs.push_back(Temp("generated-") + std::to_string(i) + ".rtf");
+  }
+  // every input to every format, then what was written in RTF and RFF on to RTF again; four at a time
+  std::vector<std::string> round1, round2;
+  for (std::size_t i = 0; i < inputs.size(); ++i)
+    for (const char* out : {".rtf", ".rff", "-binary.rff", ".txt", ".html"}) {
+      const std::string written = Temp("every-") + std::to_string(i) + out;
+      round1.push_back((std::string(out) == "-binary.rff" ? "--binary '" : "'") + inputs[i] + "' " + written);
+      if (!std::string(out).ends_with("l") && !std::string(out).ends_with("t"))
+        round2.push_back(written + " " + written + ".rtf");
+    }
+  for (const std::vector<std::string>* round : {&round1, &round2}) {
+    const std::vector<std::string> failures = ConvertAll(*round);
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << round->size() << ", first: " << (failures.empty() ? std::string() : failures[0]);
+  }
 }
 
 // Characters x the ways a text leaves through a .txt: each from a text file, all of them together also through

@@ -21,6 +21,9 @@ class TTestDocParameters : public TCustomRFDocParameters {
     Lines.emplace_back(line);
   }
   void SaveToRTF(TStream* stream) const override { RFWriteString(stream, "\\paperw100"); }
+  TRFPageTwips Page;
+  TRFPageTwips GetPageTwips() const override { return Page; }
+  void SetPageTwips(const TRFPageTwips& page) override { Page = page; }
 };
 
 }  // namespace qz

@@ -207,6 +207,35 @@ TEST_F(RFPrintTest, MirroredMarginsAlternateAndTheAreaKeepsAPixel) {
   EXPECT_EQ(Data()->ClientHeight, 1);
 }
 
+TEST_F(RFPrintTest, TheDocumentsPageSetUpGivesPaperAndMargins) {
+  Lines(3);
+  TRFDocParameters* page = source_->GetDocParameters();
+  page->Units = rfuCentimeters;
+  page->PageWidth = 27.94;  // Letter laid down
+  page->PageHeight = 21.59;
+  page->LeftMargin = 1.27;
+  page->RightMargin = 2.54;
+  page->TopMargin = 0.635;
+  page->BottomMargin = 5.08;
+  page->MirrorMargins = true;
+  print_->AssignSource(source_);
+  print_->FormatPages();
+  HDC dc = Data()->MeasureCanvas->Handle();
+  EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), 6600);  // 11 inches at 600 dpi
+  EXPECT_EQ(GetDeviceCaps(dc, PHYSICALHEIGHT), 5100);
+  EXPECT_EQ(std::vector<Integer>({Data()->LeftMarginPx, Data()->RightMarginPx, Data()->TopMarginPx, Data()->BottomMarginPx,
+                                  Data()->GetPrintAreaLeft(2)}),
+            std::vector<Integer>({300, 600, 150, 1200, 600}));
+  EXPECT_EQ(print_->LeftMarginMM(), 13);
+  print_->Print("Seite");
+  EXPECT_NE(CommandOutput("pdfinfo '" + file_.string() + "'").find("792 x 612 pts"), std::string::npos);
+  // margins the program sets afterwards take the place of the document's
+  print_->SetLeftMarginMM(20);
+  print_->FormatPages();
+  EXPECT_EQ(Data()->LeftMarginPx, 472);
+  EXPECT_EQ(Data()->RightMarginPx, 600);
+}
+
 TEST_F(RFPrintTest, WithoutAPrinterFormattingIsAnError) {
   Lines(1);
   print_->AssignSource(source_);

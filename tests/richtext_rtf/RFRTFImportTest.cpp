@@ -9,6 +9,7 @@
 #include "richtext/model/RFUnicode.h"
 
 #include "platform/controls/Metafile.h"
+#include "tests/richtext_model/TestDocParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,12 @@ TEST_F(RFRTFImport, RunsBecomeItemsAtTheirPositions) {
       {"{\\rtf1 a{\\b b}\\tab c}", false, {"a", "+b", "+\t", "+c"}},
       {"{\\rtf1 shown{\\v hidden}}", false, {"shown"}},
       {"{\\rtf1 x\\page y}", false, {"x", "^y"}},
+      // \pagebb holds to \pard; the first paragraph has nothing before it to break from
+      {"{\\rtf1 x\\par\\pard\\pagebb y\\par z\\par\\pard w}", false, {"x", "^y", "^z", "w"}},
+      {"{\\rtf1\\pard\\pagebb x\\par\\pard\\pagebb0 y}", false, {"x", "y"}},
+      // a section starts a page unless the next one says otherwise (\sbknone, \sbkcol)
+      {"{\\rtf1 x\\sect y\\sect\\sectd\\sbknone z\\sect\\sectd\\sbkodd w}", false, {"x", "^y", "z", "^w"}},
+      {"{\\rtf1 x\\sect\\sectd\\sbkcol\\pard\\pagebb y}", false, {"x", "^y"}},
   };
   for (const Case& c : cases) {
     Reset();
@@ -501,6 +508,51 @@ TEST_F(RFRTFImport, DamagedPicturesAreLeftOutWithAWarning) {
   Reset();
   ASSERT_EQ(Read("{\\rtf1 x}", index), rtf_err_OK);
   EXPECT_EQ(props_.Warning(), "");
+}
+
+TEST_F(RFRTFImport, PageSetUpGoesIntoThePageParameters) {
+  const std::string rtf = "{\\rtf1\\paperw15840\\paperh12240\\landscape\\margl720\\margr1080\\margt360\\margb2880"
+                          "\\margmirror\\viewscale150\\viewzk2 {\\paperw5}x}";
+  int index = 0;
+  Reset();
+  doc_.DocParametersMaker = [] { return new TTestDocParameters; };
+  ASSERT_EQ(Read(rtf, index), rtf_err_OK);
+  EXPECT_EQ(doc_.GetDocParameters(false), nullptr);  // only when asked for
+  props_.ReadDocParameters = true;
+  ASSERT_EQ(Read("{\\rtf1\\margl3 x}", index), rtf_err_OK);
+  ASSERT_NE(doc_.GetDocParameters(false), nullptr);
+  const TRFPageTwips fresh;
+  const TRFPageTwips page = doc_.GetDocParameters(false)->GetPageTwips();  // the words the RTF left out: RTF's own
+  EXPECT_EQ(std::vector<Integer>({page.PaperWidth, page.PaperHeight, page.LeftMargin, page.RightMargin}),
+            std::vector<Integer>({12240, 15840, 3, 1800}));
+  EXPECT_NE(page.PaperHeight, fresh.PaperHeight);
+  Reset();
+  doc_.DocParameters.reset();
+  props_.ReadDocParameters = true;
+  ASSERT_EQ(Read("{\\rtf1 x}", index), rtf_err_OK);
+  EXPECT_EQ(doc_.GetDocParameters(false), nullptr);  // no page words, no page set-up
+  ASSERT_EQ(Read(rtf, index), rtf_err_OK);
+  ASSERT_NE(doc_.GetDocParameters(false), nullptr);
+  const TRFPageTwips read = doc_.GetDocParameters(false)->GetPageTwips();
+  EXPECT_EQ(std::vector<Integer>({read.PaperWidth, read.PaperHeight, read.LeftMargin, read.RightMargin, read.TopMargin,
+                                  read.BottomMargin, read.Landscape, read.MirrorMargins, read.ViewScale, read.ViewZoomKind}),
+            std::vector<Integer>({15840, 12240, 720, 1080, 360, 2880, 1, 1, 150, 2}));
+  EXPECT_EQ(props_.Warning(), "");
+  // a section's own words stand over the document's; the page of a later section cannot be kept
+  doc_.DocParameters.reset();
+  ASSERT_EQ(Read("{\\rtf1\\paperw11906\\paperh16838\\margl1800\\sectd\\lndscpsxn\\pgwsxn16838\\pghsxn11906\\marglsxn567 "
+                 "a\\sect\\sectd\\lndscpsxn\\pgwsxn16838\\pghsxn11906\\marglsxn567 b\\sect\\sectd c}",
+                 index),
+            rtf_err_OK);
+  const TRFPageTwips first = doc_.GetDocParameters(false)->GetPageTwips();
+  EXPECT_EQ(std::vector<Integer>({first.PaperWidth, first.PaperHeight, first.LeftMargin, first.Landscape}),
+            std::vector<Integer>({16838, 11906, 567, 1}));
+  EXPECT_EQ(props_.Warning(), "the page set-up of 1 section left out (the first one's holds)");
+  // a document that cannot hold a page set-up says so
+  doc_.DocParameters.reset();
+  doc_.DocParametersMaker = nullptr;
+  ASSERT_EQ(Read(rtf, index), rtf_err_OK);
+  EXPECT_EQ(props_.Warning(), "the page set-up left out");
 }
 
 // The defaults that table cells take.

@@ -64,10 +64,10 @@ using Runs = std::vector<std::string>;
 
 TEST(RFRTFReader, KeywordTable) {
   const auto& rows = RFRTFKeywords();
-  ASSERT_EQ(rows.size(), 385u);
+  ASSERT_EQ(rows.size(), 393u);
   int kinds[5] = {};
   for (const TRFRTFsymbol& row : rows) ++kinds[row.Kind];
-  EXPECT_EQ(std::vector<int>(kinds, kinds + 5), (std::vector<int>{11, 11, 60, 300, 3}));
+  EXPECT_EQ(std::vector<int>(kinds, kinds + 5), (std::vector<int>{11, 11, 60, 308, 3}));
   for (const char* known : {"b", "ulnone", "pnuld", "'", "\\", "levelnumbers", "richflowtbw"})
     EXPECT_GE(RFRTFFindKeyword(known), 0) << known;
   EXPECT_EQ(RFRTFFindKeyword("bkmkend"), -1);

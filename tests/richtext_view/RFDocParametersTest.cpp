@@ -210,6 +210,29 @@ TEST(RFDocParameters, UnitConversions) {
   RFPixelsPerInchOverride = saved;
 }
 
+// A page in twips goes into the current units and comes back the same, written as the same RTF words.
+TEST(RFDocParameters, PageInTwipsRoundTripsInEveryUnit) {
+  TRFPageTwips page;
+  page.PaperWidth = 15840;
+  page.PaperHeight = 12240;
+  page.LeftMargin = 567;
+  page.RightMargin = 1134;
+  page.TopMargin = 1;
+  page.BottomMargin = 2881;
+  page.Landscape = page.MirrorMargins = true;
+  page.ViewScale = 75;
+  page.ViewZoomKind = 1;
+  for (TRFUnits units : {rfuInches, rfuCentimeters, rfuMillimeters, rfuPicas, rfuPoints}) {
+    TRFDocParameters p;
+    p.Units = units;
+    p.SetPageTwips(page);
+    EXPECT_TRUE(p.GetPageTwips() == page) << units;
+    EXPECT_EQ(RTF(p), "\\landscape\\paperw15840\\paperh12240\\margl567\\margr1134\\margt1\\margb2881\\viewscale75"
+                      "\\viewzk1\\margmirror\r\n")
+        << units;
+  }
+}
+
 TEST(RFDocParameters, AssignCopiesEveryValue) {
   TRFDocParameters source;
   source.Units = rfuPoints;

@@ -4,10 +4,12 @@
 // ".rff" (text form; "--binary" before the names for the binary form), ".htm"/".html" (UTF-8, a bookmark as an
 // anchor of its name, the pictures beside it as NAME_n.bmp/.jpg, which replace those of the file it replaces), ".rtf"
 // or ".txt" (Windows-1252 where it holds the text, else UTF-8 with its mark). Needs no display.
-// A damaged part left out of the input, and a bookmark name or link target the output changes, is named on
-// stderr. The output replaces an earlier file of its name only once it is written whole and reads back as an
-// input with the same text; otherwise the earlier file stays as it was. Exit codes: 0 done, 1 the input could not be read, 2 usage, formats or files (the output not written, with
-// the file's name and the reason, also under a file size limit).
+// The page set-up (paper, margins) and the page breaks go from RTF and RFF into RTF and RFF; HTML keeps the page
+// breaks. A damaged part left out of the input, what the output cannot hold of the page, and a bookmark name or
+// link target the output changes, are named on stderr. The output replaces an earlier file of its name only once
+// it is written whole and reads back as an input with the same text, page set-up and page breaks; otherwise the
+// earlier file stays as it was. Exit codes: 0 done, 1 the input could not be read, 2 usage, formats or files (the
+// output not written, with the file's name and the reason, also under a file size limit).
 #include "richtext/model/RFFFormat.h"
 #include "richtext/model/RFHTMLExport.h"
 #include "richtext/model/RFItems.h"
@@ -18,6 +20,7 @@
 #include "richtext/model/RFUnicode.h"
 #include "richtext/tables/rtf/RFRTF.h"
 #include "richtext/tables/table/RFTable.h"
+#include "richtext/view/format/RFDocParameters.h"
 
 #include "platform/controls/ControlClasses.h"
 #include "platform/gui/WinUser.h"
@@ -79,6 +82,7 @@ bool Read(TRFDocument& doc, TFormat format, TMemoryStream& input, const AnsiStri
     rtf.UnicodeMode = rfruMixed;
     rtf.TextStyleMode = rtf.ParaStyleMode = rfrsAddIfNeeded;
     rtf.BasePath = basePath;
+    rtf.ReadDocParameters = true;
     int index = 0;
     const TRFRTFErrorCode code = rtf.InsertFromStream(&input, &doc, index);
     warning = rtf.Warning();
@@ -88,6 +92,16 @@ bool Read(TRFDocument& doc, TFormat format, TMemoryStream& input, const AnsiStri
   }
   TRFLayoutInfo layout;
   if (doc.LoadRFFFromStream(&input, &layout)) return true;
+  if (doc.DocParameters) {  // a page set-up that cannot be read: the document without it
+    doc.Clear();
+    doc.DocParameters.reset();
+    doc.DocParametersMaker = nullptr;
+    input.SetPosition(0);
+    if (doc.LoadRFFFromStream(&input, &layout)) {
+      warning = "the page set-up left out";
+      return true;
+    }
+  }
   message = Format("Invalid RFF format (warnings 0x%.2x, %d items read)", {doc.RFFWarnings, doc.ItemCount()});
   return false;
 }
@@ -143,15 +157,20 @@ bool Write(TRFDocument& doc, TFormat format, TStream* output, const AnsiString& 
   switch (format) {
     case fmtText: return doc.SaveTextFileToStream(output, 80);
     case fmtHTML:
-      return doc.SaveHTMLToStream(output, ExtractFilePath(out), title, rfsoUTF8 | rfsoUseCheckpointsNames, clNone, 0,
-                                  0, 0, 0, PicturePrefix(out));
-    case fmtRTF: return doc.SaveRTFToStream(output, clNone);
+      return doc.SaveHTMLToStream(output, ExtractFilePath(out), title,
+                                  rfsoUTF8 | rfsoUseCheckpointsNames | rfsoPageBreaks, clNone, 0, 0, 0, 0,
+                                  PicturePrefix(out));
+    case fmtRTF:
+      if (doc.GetDocParameters(false)) doc.RTFOptions |= rfrtfSaveDocParameters;
+      return doc.SaveRTFToStream(output, clNone);
     default: return doc.SaveRFFToStream(output, nullptr);
   }
 }
 
-// Hyperlink targets travel as the items' string tags.
-void KeepHyperlinks(TRFDocument& doc) {
+// A document as rfconvert reads it: hyperlink targets travel as the items' string tags, and a page set-up read
+// goes into page parameters.
+void Prepare(TRFDocument& doc) {
+  doc.DocParametersMaker = [] { return new TRFDocParameters; };
   doc.Options |= rfoTagsArePChars;
   doc.OnReadHyperlink = [](const AnsiString& target, const AnsiString&, const AnsiString&, TRFTag& tag, Integer&) {
     tag.Text = target;
@@ -162,9 +181,40 @@ void KeepHyperlinks(TRFDocument& doc) {
 }
 
 // The text a written file must read back with: a text or RFF file the plain text, RTF the text of the items
-// (what RTF keeps of a document, however a reader lays out tables, breaks and list markers).
+// (what RTF keeps of a document, however a reader lays out tables, breaks and list markers) but for empty
+// paragraphs at the end: after a table that ends the document a reader makes one of the table's end whether or
+// not the file has it, as word processors do.
 WideString TextToKeep(TRFDocument& doc, TFormat format) {
-  return format == fmtRTF ? RFItemsText(doc) : doc.GetPlainText(80);
+  if (format != fmtRTF) return doc.GetPlainText(80);
+  WideString text = RFItemsText(doc);
+  while (!text.empty() && text.back() == u'\n') text.pop_back();
+  return text;
+}
+
+int PageBreakCount(TRFDocument& doc) {
+  int count = 0;
+  for (int i = 0; i < doc.ItemCount(); ++i) count += doc.GetItem(i)->GetNewPageBefore();
+  return count;
+}
+
+// The page set-up as RTF words ("" without one).
+AnsiString PageSetUp(TRFDocument& doc) {
+  TCustomRFDocParameters* parameters = doc.GetDocParameters(false);
+  if (!parameters) return {};
+  TMemoryStream words;
+  parameters->SaveToRTF(&words);
+  return AnsiString(static_cast<const char*>(words.Memory()), static_cast<std::size_t>(words.Size()));
+}
+
+// What the output format cannot hold of the document's page ("" when it holds all).
+AnsiString PageLoss(TRFDocument& doc, TFormat format) {
+  if (format == fmtRTF || format == fmtRFF) return {};
+  AnsiString lost;
+  if (doc.GetDocParameters(false)) lost = "the page set-up";
+  const int breaks = PageBreakCount(doc);
+  if (format == fmtText && breaks > 0)
+    lost += Format("%s%d page break%s", {lost.empty() ? "" : " and ", breaks, breaks == 1 ? "" : "s"});
+  return lost.empty() ? lost : lost + " not kept";
 }
 
 // The bookmarks (with their names) and the links (with their targets), in order.
@@ -202,7 +252,7 @@ bool ReadsBack(TRFDocument& written, TFormat format, const AnsiString& file, con
   if (format == fmtHTML) return true;
   TRFStyle style(nullptr);
   TRFDocument doc(&style);
-  KeepHyperlinks(doc);
+  Prepare(doc);
   TMemoryStream input;
   input.LoadFromFile(file);
   AnsiString warning;
@@ -210,11 +260,18 @@ bool ReadsBack(TRFDocument& written, TFormat format, const AnsiString& file, con
     message = "it does not read back: " + message;
     return false;
   }
-  if (TextToKeep(doc, format) == TextToKeep(written, format)) {
-    if (format != fmtText) changed = ChangedNames(written, doc);
-    return true;
+  if (TextToKeep(doc, format) != TextToKeep(written, format)) {
+    message = "it does not read back: the text differs";
+    return false;
   }
-  message = "it does not read back: the text differs";
+  if (format == fmtText) return true;
+  changed = ChangedNames(written, doc);
+  if (PageSetUp(doc) != PageSetUp(written)) {
+    message = "it does not read back: the page set-up differs";
+    return false;
+  }
+  if (PageBreakCount(doc) == PageBreakCount(written)) return true;
+  message = "it does not read back: the page breaks differ";
   return false;
 }
 
@@ -239,7 +296,7 @@ int Run(int argc, char** argv) {
   TRFStyle style(nullptr);
   TRFDocument doc(&style);
   if (binary) doc.RFFOptions |= rffoSaveBinary;
-  KeepHyperlinks(doc);
+  Prepare(doc);
   TMemoryStream input;
   try {
     input.LoadFromFile(in);
@@ -260,6 +317,8 @@ int Run(int argc, char** argv) {
     return added;
   };
   AnsiString changed;
+  const AnsiString loss = PageLoss(doc, outFormat);
+  if (!loss.empty()) std::fprintf(stderr, "rfconvert: %s\n", TerminalText(Format("%s: %s", {out, loss})).c_str());
   try {
     TMemoryStream output;
     if (!Write(doc, outFormat, &output, out, ChangeFileExt(ExtractFileName(in), ""))) {

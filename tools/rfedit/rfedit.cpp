@@ -1,6 +1,6 @@
 // rfedit FILE.(rff|rtf) [--at X] [--image PNG] [--save RFF] [--print-pdf PDF] [--sync FILE]: edits a rich text document in
 // the editor control, in a window at x = X (default 0). Ctrl+B makes the selection (or what is typed next) bold, or plain again; Ctrl+T inserts a table of
-// 3 x 3 cells at the caret; Ctrl+M merges the selected cells of a table; Ctrl+P prints the document into the PDF file (FILE.pdf without --print-pdf);
+// 3 x 3 cells at the caret; Ctrl+M merges the selected cells of a table; Ctrl+P prints the document on its page set-up (paper and margins) into the PDF file (FILE.pdf without --print-pdf);
 // Ctrl+S saves the document as RFF (background included) into the --save file, else into FILE (FILE.rff for an RTF file),
 // replacing it only once the whole document is written and reads back (else a message names the file and the reason,
 // stderr with --sync, and the document stays open and unsaved; a print that cannot be written says so the same
@@ -208,6 +208,7 @@ int Run(const AnsiString& file, int at, const AnsiString& imageFile, const AnsiS
     rtf->UnicodeMode = rfruMixed;
     rtf->TextStyleMode = rtf->ParaStyleMode = rfrsAddIfNeeded;
     rtf->BasePath = ExtractFilePath(file);
+    rtf->ReadDocParameters = true;  // printed on the writer's page
     int index = 0;
     if (const TRFRTFErrorCode code = rtf->InsertFromStream(&input, viewer->RFData(), index)) {
       std::fprintf(stderr, "rfedit: %s: RTF error %d\n", TerminalText(file).c_str(), static_cast<int>(code));

@@ -843,6 +843,8 @@ TPrintableRFData::~TPrintableRFData() = default;
 
 namespace {
 Integer MM(Integer mm, Integer ppi) { return MulDiv(mm, ppi * 5, 127); }
+// A margin of the document's page in twips, else the millimetres.
+Integer Margin(Integer mm, Integer twips, Integer ppi) { return twips >= 0 ? MulDiv(twips, ppi, 1440) : MM(mm, ppi); }
 }  // namespace
 
 Integer TPrintableRFData::GetPageWidth() { return MeasureCanvas ? GetDeviceCaps(MeasureCanvas->Handle(), HORZRES) : 0; }
@@ -865,11 +867,11 @@ void TPrintableRFData::PrepareForPrinting() {
   const Integer pageW = GetPageWidth(), pageH = GetPageHeight();
   RightUnprintable = GetDeviceCaps(dc, PHYSICALWIDTH) - pageW - PhysOffsetX;
   BottomUnprintable = GetDeviceCaps(dc, PHYSICALHEIGHT) - pageH - PhysOffsetY;
-  LeftMarginPx = MM(control->LeftMarginMM, ppix) - PhysOffsetX;
-  TopMarginPx = MM(control->TopMarginMM, ppiy) - PhysOffsetY;
-  RightMarginPx = MM(control->RightMarginMM, ppix) - RightUnprintable;
-  BottomMarginPx = MM(control->BottomMarginMM, ppiy) - BottomUnprintable;
-  MirrorLeftPx = MM(control->RightMarginMM, ppix) - PhysOffsetX;
+  LeftMarginPx = Margin(control->LeftMarginMM, control->LeftMarginTw, ppix) - PhysOffsetX;
+  TopMarginPx = Margin(control->TopMarginMM, control->TopMarginTw, ppiy) - PhysOffsetY;
+  RightMarginPx = Margin(control->RightMarginMM, control->RightMarginTw, ppix) - RightUnprintable;
+  BottomMarginPx = Margin(control->BottomMarginMM, control->BottomMarginTw, ppiy) - BottomUnprintable;
+  MirrorLeftPx = Margin(control->RightMarginMM, control->RightMarginTw, ppix) - PhysOffsetX;
   if (!print || print->FixMarginsMode == rffmmAutoCorrect) {
     if (LeftMarginPx < 0) {
       RightMarginPx += LeftMarginPx;

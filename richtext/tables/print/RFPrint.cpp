@@ -138,7 +138,37 @@ void TRFPrint::AssignSource(TCustomRichFlow* source) {
   back->Style = source->Background()->Style == bsTiledAndScrolled ? bsTiled : source->Background()->Style;
   back->AssignImage(source->Background()->GetImage(), RichFlow->RFData(), true);
   Data()->Pages = std::make_unique<TRFPageCollection>();
+  if (const TCustomRFDocParameters* page = source->RFData()->GetDocParameters(false)) SetPage(page->GetPageTwips());
 }
+
+void TRFPrint::SetPage(const TRFPageTwips& page) {
+  TPrintableRF* p = Printable();
+  p->PaperWidthTw = page.PaperWidth;
+  p->PaperHeightTw = page.PaperHeight;
+  p->LeftMarginTw = page.LeftMargin;
+  p->RightMarginTw = page.RightMargin;
+  p->TopMarginTw = page.TopMargin;
+  p->BottomMarginTw = page.BottomMargin;
+  const auto mm = [](Integer twips) { return MulDiv(twips, 127, 7200); };
+  p->LeftMarginMM = mm(page.LeftMargin);
+  p->RightMarginMM = mm(page.RightMargin);
+  p->TopMarginMM = mm(page.TopMargin);
+  p->BottomMarginMM = mm(page.BottomMargin);
+  p->MirrorMargins = page.MirrorMargins;
+  // the text begins at the page's margins, without the control's own
+  p->LeftMargin = p->RightMargin = p->TopMargin = p->BottomMargin = 0;
+}
+
+namespace {
+// The document's paper for the printer: upright, laid down when it is wider than high.
+void UsePaper(const TPrintableRF& p) {
+  if (p.PaperWidthTw <= 0 || p.PaperHeightTw <= 0) return;
+  const auto tenths = [](Integer twips) { return MulDiv(twips, 127, 720); };
+  const Integer w = tenths(p.PaperWidthTw), h = tenths(p.PaperHeightTw);
+  Printer()->SetPaperSize(std::min(w, h), std::max(w, h));
+  Printer()->SetOrientation(w > h ? poLandscape : poPortrait);
+}
+}  // namespace
 
 TOwned<TRectPtblRFData> TRFPrint::MakeRectData(TCustomRichFlow* source) {
   if (!source) return nullptr;
@@ -214,6 +244,7 @@ int TRFPrint::FormatPages() {
   TPrintableRFData* main = Data();
   main->MeasureCanvas = nullptr;
   FreeMeasureCanvas();
+  UsePaper(*Printable());
   measureDC_ = GetPrinterDC();
   if (!measureDC_) throw ERichFlowError("No printer is available");
   measureCanvas_.reset(new TCanvas);

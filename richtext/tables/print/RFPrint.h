@@ -62,6 +62,10 @@ class TPrintableRF : public TCustomPrintableRF {
   using TCustomPrintableRF::TCustomPrintableRF;
   bool MirrorMargins = false;
   Integer LeftMarginMM = 20, RightMarginMM = 20, TopMarginMM = 20, BottomMarginMM = 20;
+  // The paper and the margins of the document's page set-up in twips, in place of the printer's paper (0) and
+  // of the millimetres (below 0).
+  Integer PaperWidthTw = 0, PaperHeightTw = 0;
+  Integer LeftMarginTw = -1, RightMarginTw = -1, TopMarginTw = -1, BottomMarginTw = -1;
 
  protected:
   TRichFlowRFData* CreateData() const override;
@@ -107,21 +111,35 @@ class TRFPrint : public TCustomRFPrint {
   bool MirrorMargins() const { return Printable()->MirrorMargins; }
   void SetMirrorMargins(bool value) { Printable()->MirrorMargins = value; }
   Integer LeftMarginMM() const { return Printable()->LeftMarginMM; }
-  void SetLeftMarginMM(Integer value) { Printable()->LeftMarginMM = value; }
+  void SetLeftMarginMM(Integer value) {
+    Printable()->LeftMarginMM = value;
+    Printable()->LeftMarginTw = -1;
+  }
   Integer RightMarginMM() const { return Printable()->RightMarginMM; }
-  void SetRightMarginMM(Integer value) { Printable()->RightMarginMM = value; }
+  void SetRightMarginMM(Integer value) {
+    Printable()->RightMarginMM = value;
+    Printable()->RightMarginTw = -1;
+  }
   Integer TopMarginMM() const { return Printable()->TopMarginMM; }
-  void SetTopMarginMM(Integer value) { Printable()->TopMarginMM = value; }
+  void SetTopMarginMM(Integer value) {
+    Printable()->TopMarginMM = value;
+    Printable()->TopMarginTw = -1;
+  }
   Integer BottomMarginMM() const { return Printable()->BottomMarginMM; }
-  void SetBottomMarginMM(Integer value) { Printable()->BottomMarginMM = value; }
+  void SetBottomMarginMM(Integer value) {
+    Printable()->BottomMarginMM = value;
+    Printable()->BottomMarginTw = -1;
+  }
   Integer HeaderYMM() const { return Data()->HeaderYMM; }
   void SetHeaderYMM(Integer value) { Data()->HeaderYMM = value; }
   Integer FooterYMM() const { return Data()->FooterYMM; }
   void SetFooterYMM(Integer value) { Data()->FooterYMM = value; }
 
   // The document to print: a copy of the viewer's items on its style sheet, with its own copy of the
-  // background; header and footer likewise (nil: none).
+  // background; header and footer likewise (nil: none). A document with a page set-up prints on its paper with
+  // its margins (mirrored when it says so); FormatPages gives the printer that paper.
   void AssignSource(TCustomRichFlow* source);
+  void SetPage(const TRFPageTwips& page);
   void SetHeader(TCustomRichFlow* source);
   void SetFooter(TCustomRichFlow* source);
   // Formats at the current printer's resolution and cuts into pages; answers the page count. Without a

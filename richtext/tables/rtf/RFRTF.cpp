@@ -170,6 +170,13 @@ const TRFRTFsymbol KeywordRows[] = {
     {"facingp", 1, true, rtf_kk_Property, 38, 0},
     {"margmirror", 1, true, rtf_kk_Property, 39, 0},
     {"landscape", 1, true, rtf_kk_Property, 40, 0},
+    {"pgwsxn", 0, false, rtf_kk_Property, 185, 0},
+    {"pghsxn", 0, false, rtf_kk_Property, 186, 0},
+    {"marglsxn", 0, false, rtf_kk_Property, 187, 0},
+    {"margrsxn", 0, false, rtf_kk_Property, 188, 0},
+    {"margtsxn", 0, false, rtf_kk_Property, 189, 0},
+    {"margbsxn", 0, false, rtf_kk_Property, 190, 0},
+    {"lndscpsxn", 1, true, rtf_kk_Property, 191, 0},
     {"viewscale", 100, false, rtf_kk_Property, 41, 0},
     {"viewzk", 0, false, rtf_kk_Property, 42, 0},
     {"qc", 2, true, rtf_kk_Property, 43, 2},
@@ -235,6 +242,7 @@ const TRFRTFsymbol KeywordRows[] = {
     {"v", 1, false, rtf_kk_Property, 69, 1},
     {"keep", 1, true, rtf_kk_Property, 70, 2},
     {"keepn", 1, true, rtf_kk_Property, 71, 2},
+    {"pagebb", 1, false, rtf_kk_Property, 184, 2},
     {"tx", 0, false, rtf_kk_Property, 72, 2},
     {"tqr", 1, true, rtf_kk_Property, 73, 2},
     {"tqc", 2, true, rtf_kk_Property, 73, 2},
@@ -761,7 +769,10 @@ TRFRTFErrorCode TRFRTFReader::Dispatch(const AnsiString& keyword, Integer param,
         --skipCount_;
         return rtf_err_OK;
       }
-      return RouteChar(symbol.Index);
+      if (TRFRTFErrorCode e = RouteChar(symbol.Index)) return e;
+      if (symbol.Index == 10 && keyword == "sect" && state_->Destination == rtf_dest_Normal && OnSectionBreak)
+        OnSectionBreak(this);
+      return rtf_err_OK;
     case rtf_kk_UnicodeChar:
       if (skipCount_ > 0) {
         --skipCount_;
@@ -2078,6 +2089,17 @@ void TRFRTFReader::ListOverrideProperty(Byte id, Integer param) {
   if (id == 133) o.back().UseStart = true;
 }
 
+namespace {
+void SetPageWord(TRFRTFDocProperties& doc, Integer& field, Integer value) {
+  field = value;
+  doc.PageGiven = true;
+}
+void SetSectionPageWord(TRFRTFSectionProperties& section, Integer& field, Integer value) {
+  field = std::max<Integer>(value, 0);
+  section.PageGiven = true;
+}
+}  // namespace
+
 TRFRTFErrorCode TRFRTFReader::GeneralProperty(Byte id, Integer param) {
   TRFRTFReaderState& s = *state_;
   TRFRTFCharProperties& c = s.CharProps;
@@ -2130,20 +2152,29 @@ TRFRTFErrorCode TRFRTFReader::GeneralProperty(Byte id, Integer param) {
     case 26: sec.PageNumYTw = param; break;
     case 27: sec.HeaderPosTw = param; break;
     case 28: sec.FooterPosTw = param; break;
-    case 29: doc.PaperWidthTw = param; break;
-    case 30: doc.PaperHeightTw = param; break;
-    case 31: doc.LeftMarginTw = param; break;
-    case 32: doc.RightMarginTw = param; break;
-    case 33: doc.TopMarginTw = param; break;
-    case 34: doc.BottomMarginTw = param; break;
+    case 29: SetPageWord(doc, doc.PaperWidthTw, param); break;
+    case 30: SetPageWord(doc, doc.PaperHeightTw, param); break;
+    case 31: SetPageWord(doc, doc.LeftMarginTw, param); break;
+    case 32: SetPageWord(doc, doc.RightMarginTw, param); break;
+    case 33: SetPageWord(doc, doc.TopMarginTw, param); break;
+    case 34: SetPageWord(doc, doc.BottomMarginTw, param); break;
     case 35: doc.PageNumberStart = param; break;
     case 36: sec.BreakKind = static_cast<Byte>(param); break;
     case 37: sec.PageNumFormat = static_cast<Byte>(param); break;
     case 38: doc.FacingPages = static_cast<Byte>(param); break;
-    case 39: doc.MirrorMargins = static_cast<Byte>(param); break;
-    case 40: doc.Landscape = static_cast<Byte>(param); break;
-    case 41: doc.ViewScale = param; break;
-    case 42: doc.ViewZoomKind = static_cast<Byte>(param); break;
+    case 39:
+      doc.MirrorMargins = static_cast<Byte>(param);
+      doc.PageGiven = true;
+      break;
+    case 40:
+      doc.Landscape = static_cast<Byte>(param);
+      doc.PageGiven = true;
+      break;
+    case 41: SetPageWord(doc, doc.ViewScale, param); break;
+    case 42:
+      doc.ViewZoomKind = static_cast<Byte>(param);
+      doc.PageGiven = true;
+      break;
     case 43: p.Alignment = static_cast<Byte>(param); break;
     case 44: p.BiDiMode = static_cast<Byte>(param); break;
     case 45: p.Reset(); break;
@@ -2342,6 +2373,17 @@ TRFRTFErrorCode TRFRTFReader::GeneralProperty(Byte id, Integer param) {
     case 182:
       row()->PreferredWidth = param;
       row()->ExactWidths = true;
+      break;
+    case 184: p.PageBreakBefore = param != 0; break;
+    case 185: SetSectionPageWord(sec, sec.PageWidthTw, param); break;
+    case 186: SetSectionPageWord(sec, sec.PageHeightTw, param); break;
+    case 187: SetSectionPageWord(sec, sec.LeftMarginTw, param); break;
+    case 188: SetSectionPageWord(sec, sec.RightMarginTw, param); break;
+    case 189: SetSectionPageWord(sec, sec.TopMarginTw, param); break;
+    case 190: SetSectionPageWord(sec, sec.BottomMarginTw, param); break;
+    case 191:
+      sec.Landscape = true;
+      sec.PageGiven = true;
       break;
     default: break;
   }

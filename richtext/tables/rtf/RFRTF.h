@@ -219,6 +219,8 @@ class TRFRTFReader : public TComponent {
   TNotifyEvent OnUpdateMarker;
   TRFRTFTableEvent OnTable;
   TNotifyEvent OnRequiredPageBreak;
+  // A \sect ended a section (after its paragraph break); the words of the next section follow.
+  TNotifyEvent OnSectionBreak;
   TRFRTFHeaderFooterEvent OnHeaderFooter;
   TRFRTFNoteEvent OnNote;
   // Receives every picture location a field names; the reader itself loads only local files.

@@ -144,6 +144,7 @@ void TRFRTFParaProperties::Assign(const TRFRTFParaProperties& source) {
   ListLevel = source.ListLevel;
   KeepLinesTogether = source.KeepLinesTogether;
   KeepWithNext = source.KeepWithNext;
+  PageBreakBefore = source.PageBreakBefore;
   NoTableClose = source.NoTableClose;
   TabsFinalized = source.TabsFinalized;
   border_ = std::move(border);
@@ -192,6 +193,14 @@ void TRFRTFSectionProperties::Assign(const TRFRTFSectionProperties& source) {
   PageNumYTw = source.PageNumYTw;
   PageNumFormat = source.PageNumFormat;
   BreakKind = source.BreakKind;
+  PageWidthTw = source.PageWidthTw;
+  PageHeightTw = source.PageHeightTw;
+  LeftMarginTw = source.LeftMarginTw;
+  RightMarginTw = source.RightMarginTw;
+  TopMarginTw = source.TopMarginTw;
+  BottomMarginTw = source.BottomMarginTw;
+  Landscape = source.Landscape;
+  PageGiven = source.PageGiven;
   levelMarkers_.reset();
   if (!source.levelMarkers_) return;
   GetLevelMarkers();
@@ -480,8 +489,15 @@ TRFRTFPosition TRFRTFReaderProperties::LineBreakAsPara(TRFRTFPosition position) 
 // ---- the driver ----
 
 AnsiString TRFRTFReaderProperties::Warning() const {
-  if (DamagedPictures == 0) return {};
-  return Format("%d damaged picture%s left out", {DamagedPictures, DamagedPictures == 1 ? "" : "s"});
+  AnsiString warning;
+  if (DamagedPictures != 0)
+    warning = Format("%d damaged picture%s left out", {DamagedPictures, DamagedPictures == 1 ? "" : "s"});
+  const auto add = [&warning](const AnsiString& what) { warning += (warning.empty() ? "" : "; ") + what; };
+  if (pageSetUpLost_) add("the page set-up left out");
+  if (otherSectionPages_ > 0)
+    add(Format("the page set-up of %d section%s left out (the first one's holds)",
+               {otherSectionPages_, otherSectionPages_ == 1 ? "" : "s"}));
+  return warning;
 }
 
 TRFRTFErrorCode TRFRTFReaderProperties::InsertFromStream(TStream* stream, TCustomRFData* document, int& index) {
@@ -559,6 +575,14 @@ void TRFRTFReaderProperties::HookReader() {
     pageBreakData_ = CurData;
     pageBreakPending_ = true;
   };
+  r.OnSectionBreak = [this](TObject*) {
+    sectionBreakData_ = CurData;
+    NoteSectionPage();
+  };
+  sectionBreakData_ = nullptr;
+  pageSetUpLost_ = pageGiven_ = false;
+  sectionCount_ = otherSectionPages_ = 0;
+  if (ReadDocParameters) r.OnEndParsing = [this](TObject*) { TakePageSetUp(); };
   r.TabAsSeparateText = DocStyle->SpacesInTab == 0;
   if (!IgnoreTables) r.OnTable = [this](TObject*, TRFRTFTableEventKind kind, bool& processed) { DoTable(kind, processed); };
   tableBuilder_.reset(!IgnoreTables && RFRTFTableBuilderMaker ? RFRTFTableBuilderMaker(*this) : nullptr);
@@ -590,6 +614,7 @@ void TRFRTFReaderProperties::AddItem(TOwned<TCustomRFItemInfo>& owned, const Ans
                                      TRFRTFPosition position) {
   TCustomRFItemInfo* item = owned.get();
   position = LineBreakAsPara(position);
+  if (position == rtf_pos_NewPara) BreakPageBeforePara(*item);
   if (position == rtf_pos_NewPara && item->StyleNo != rfsListMarker && item->StyleNo != -60 && !movingCellItems_ &&
       InsertParaMarker(item->ParaNo))
     position = rtf_pos_ContinuePara;
@@ -607,6 +632,58 @@ void TRFRTFReaderProperties::AddItem(TOwned<TCustomRFItemInfo>& owned, const Ans
     pageBreakPending_ = false;
   }
   Place(owned, text);
+}
+
+// A paragraph with \pagebb, and the first of a section that starts on a new page, begin a page.
+void TRFRTFReaderProperties::BreakPageBeforePara(const TCustomRFItemInfo& item) {
+  const TRFRTFReaderState& s = Reader->State();
+  bool page = s.ParaProps.PageBreakBefore && !item.QueryBool(0);  // a table ends with its last cell's words live
+  if (sectionBreakData_ == CurData) {
+    page = page || s.SectionProps.BreakKind >= 2;
+    sectionBreakData_ = nullptr;
+  }
+  if (!page || (CurData == TargetData ? insertIndex_ : CurData->ItemCount()) == 0) return;  // nothing before it
+  pageBreakData_ = CurData;
+  pageBreakPending_ = true;
+}
+
+namespace {
+// The page of a section: its own words over the document's.
+TRFPageTwips SectionPage(const TRFRTFDocProperties& doc, const TRFRTFSectionProperties& section) {
+  const auto own = [](Integer value, Integer document) { return value >= 0 ? value : document; };
+  TRFPageTwips page;
+  page.PaperWidth = own(section.PageWidthTw, doc.PaperWidthTw);
+  page.PaperHeight = own(section.PageHeightTw, doc.PaperHeightTw);
+  page.LeftMargin = own(section.LeftMarginTw, doc.LeftMarginTw);
+  page.RightMargin = own(section.RightMarginTw, doc.RightMarginTw);
+  page.TopMargin = own(section.TopMarginTw, doc.TopMarginTw);
+  page.BottomMargin = own(section.BottomMarginTw, doc.BottomMarginTw);
+  page.Landscape = section.PageGiven ? section.Landscape : doc.Landscape != 0;
+  page.MirrorMargins = doc.MirrorMargins != 0;
+  page.ViewScale = doc.ViewScale;
+  page.ViewZoomKind = doc.ViewZoomKind;
+  return page;
+}
+}  // namespace
+
+// At the end of each section: the first one's page is the document's; the others are counted where they differ.
+void TRFRTFReaderProperties::NoteSectionPage() {
+  if (!ReadDocParameters) return;
+  const TRFRTFReaderState& s = Reader->State();
+  const TRFPageTwips page = SectionPage(s.DocProps, s.SectionProps);
+  if (sectionCount_++ == 0) firstSectionPage_ = page;
+  else if (!(page == firstSectionPage_)) ++otherSectionPages_;
+  if (s.SectionProps.PageGiven) pageGiven_ = true;
+}
+
+// The page set-up read goes into the document's page parameters: the first section's page, the document's words
+// under its own. A document that has no page parameters cannot keep it.
+void TRFRTFReaderProperties::TakePageSetUp() {
+  NoteSectionPage();
+  if (!pageGiven_ && !Reader->State().DocProps.PageGiven) return;
+  TCustomRFDocParameters* parameters = TargetData->GetDocParameters(true);
+  if (parameters) parameters->SetPageTwips(firstSectionPage_);
+  else pageSetUpLost_ = true;
 }
 
 // Puts the item in its place: at the end of a nested document, or at the insertion index of the target.

@@ -125,6 +125,7 @@ class TRFRTFParaProperties {
   Integer ListOverrideIndex = -1;
   Integer ListLevel = 0;
   bool KeepLinesTogether = false, KeepWithNext = false;
+  bool PageBreakBefore = false;
   bool NoTableClose = false;
   bool TabsFinalized = false;
 
@@ -158,6 +159,10 @@ class TRFRTFSectionProperties {
   Integer PageNumXTw = 720, PageNumYTw = 720;
   Byte PageNumFormat = 0;
   Integer HeaderPosTw = 720, FooterPosTw = 720;
+  // The section's own page words (\pgwsxn, \pghsxn, \marglsxn ... \lndscpsxn); below 0 where not given.
+  Integer PageWidthTw = -1, PageHeightTw = -1;
+  Integer LeftMarginTw = -1, RightMarginTw = -1, TopMarginTw = -1, BottomMarginTw = -1;
+  bool Landscape = false, PageGiven = false;
 
   // The markers of \pnseclvl 1 to 11, made when first asked for.
   std::vector<TRFRTFMarkerProperties>* GetLevelMarkers();
@@ -171,12 +176,13 @@ class TRFRTFSectionProperties {
 };
 
 struct TRFRTFDocProperties {
-  Integer PaperWidthTw = 12240, PaperHeightTw = 15480;
+  Integer PaperWidthTw = 12240, PaperHeightTw = 15840;  // Letter, as RTF has it when the words are left out
   Integer LeftMarginTw = 1800, TopMarginTw = 1440, RightMarginTw = 1800, BottomMarginTw = 1440;
   Integer PageNumberStart = 1;
   Byte FacingPages = 0, MirrorMargins = 0, Landscape = 0;
   Integer ViewScale = 100;
   Byte ViewZoomKind = 0;
+  bool PageGiven = false;  // a page set-up word was read
 };
 
 class TRFRTFCellProperties {
@@ -286,7 +292,8 @@ class TRFRTFReaderProperties : public TPersistent {
   bool SkipHiddenText = true;
   bool AutoHideTableGridLines = false;
   bool LineBreaksAsParagraphs = false;
-  // The page set-up is never taken over while inserting, so this has no effect here.
+  // Whether the page set-up words go into the document's page parameters (for a whole document read into an
+  // empty one); the warning names a page set-up that the document has no page parameters for.
   bool ReadDocParameters = false;
   bool UseSingleCellPadding = false;
   bool ExtractMetafileBitmaps = true;
@@ -335,6 +342,9 @@ class TRFRTFReaderProperties : public TPersistent {
 
   // Takes the item when it is placed; a refused first item ends the reading (Aborted).
   void AddItem(TOwned<TCustomRFItemInfo>& item, const AnsiString& text, TRFRTFPosition position);
+  void BreakPageBeforePara(const TCustomRFItemInfo& item);
+  void TakePageSetUp();
+  void NoteSectionPage();
   Integer GetTextStyle(bool isUnicode, bool isNoteReference);
   Integer GetParaNo(TRFRTFPosition position);
   Integer GetDefaultParaNo(Byte alignment);
@@ -413,6 +423,11 @@ class TRFRTFReaderProperties : public TPersistent {
   int insertIndex_ = 0;
   bool pageBreakPending_ = false;
   TCustomRFData* pageBreakData_ = nullptr;
+  TCustomRFData* sectionBreakData_ = nullptr;  // where a section ended whose successor's break is not yet known
+  bool pageSetUpLost_ = false, pageGiven_ = false;
+  // The page of the first section, the number of sections read and of those on another page.
+  TRFPageTwips firstSectionPage_;
+  Integer sectionCount_ = 0, otherSectionPages_ = 0;
   AnsiString pendingBookmark_;
   Integer defaultParaNo_ = -1;
   Byte curHeaderFooter_ = 0;

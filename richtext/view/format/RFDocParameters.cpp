@@ -185,6 +185,34 @@ void TRFDocParameters::SaveToRTF(TStream* stream) const {
   RFWriteLine(stream, "");
 }
 
+TRFPageTwips TRFDocParameters::GetPageTwips() const {
+  TRFPageTwips page;
+  page.PaperWidth = static_cast<Integer>(UnitsToTwips(PageWidth));
+  page.PaperHeight = static_cast<Integer>(UnitsToTwips(PageHeight));
+  page.LeftMargin = static_cast<Integer>(UnitsToTwips(LeftMargin));
+  page.RightMargin = static_cast<Integer>(UnitsToTwips(RightMargin));
+  page.TopMargin = static_cast<Integer>(UnitsToTwips(TopMargin));
+  page.BottomMargin = static_cast<Integer>(UnitsToTwips(BottomMargin));
+  page.Landscape = Orientation == poLandscape;
+  page.MirrorMargins = MirrorMargins;
+  page.ViewScale = ZoomPercent;
+  page.ViewZoomKind = ZoomMode == rfzmFullPage ? 1 : ZoomMode == rfzmPageWidth ? 2 : 0;
+  return page;
+}
+
+void TRFDocParameters::SetPageTwips(const TRFPageTwips& page) {
+  PageWidth = TwipsToUnits(page.PaperWidth);
+  PageHeight = TwipsToUnits(page.PaperHeight);
+  LeftMargin = TwipsToUnits(page.LeftMargin);
+  RightMargin = TwipsToUnits(page.RightMargin);
+  TopMargin = TwipsToUnits(page.TopMargin);
+  BottomMargin = TwipsToUnits(page.BottomMargin);
+  Orientation = page.Landscape ? poLandscape : poPortrait;
+  MirrorMargins = page.MirrorMargins;
+  ZoomPercent = page.ViewScale;
+  ZoomMode = page.ViewZoomKind == 1 ? rfzmFullPage : page.ViewZoomKind == 2 ? rfzmPageWidth : rfzmCustom;
+}
+
 Extended TRFDocParameters::UnitsPerInch(TRFUnits units) {
   switch (units) {
     case rfuCentimeters: return 2.54L;

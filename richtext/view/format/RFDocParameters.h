@@ -42,6 +42,9 @@ class TRFDocParameters : public TCustomRFDocParameters {
   // Sets the property the Name=Value line names; lines without "=" and unknown names change nothing.
   void ReadRFFLine(std::string_view line) override;
   void SaveToRTF(TStream* stream) const override;
+  // The page in twips, and the page taken from twips into the current Units (the orientation by the words).
+  TRFPageTwips GetPageTwips() const override;
+  void SetPageTwips(const TRFPageTwips& page) override;
 
   static Extended UnitsPerInch(TRFUnits units);
   Int64 UnitsToTwips(Extended value) const;
