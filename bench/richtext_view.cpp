@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <string>
 
 namespace qz {
@@ -104,6 +105,37 @@ void BM_FormatFast(benchmark::State& state) {
   d.data.Options = 0;
 }
 BENCHMARK(BM_FormatFast)->Unit(benchmark::kMillisecond);
+
+// The same words with a bold initial each, so that every word spans two items.
+struct TStyledDocument {
+  TRFStyle style{nullptr};
+  TBenchData data{&style};
+  TStyledDocument() {
+    RFRegisterItemClasses();
+    style.TextStyles()->GetItem(0)->FontName = "Arial";
+    style.TextStyles()->GetItem(1)->FontName = "Arial";
+    style.TextStyles()->GetItem(1)->Style = {fsBold};
+    while (style.ParaStyles()->Count() < 3) style.ParaStyles()->Add();
+    style.ParaStyles()->GetItem(1)->Alignment = rfaJustify;
+    style.ParaStyles()->GetItem(2)->Alignment = rfaCenter;
+    for (int i = 0; i < kParagraphs; ++i) {
+      const std::string text = Paragraph(i);
+      for (std::size_t w = 0; w < text.size();) {
+        const std::size_t end = std::min(text.find(' ', w), text.size() - 1) + 1;  // the word and its space
+        data.AddAnsiText(text.substr(w, 1).c_str(), 1, {}, w == 0 ? i % 3 : -1);
+        if (end > w + 1) data.AddAnsiText(text.substr(w + 1, end - w - 1).c_str(), 0, {}, -1);
+        w = end;
+      }
+    }
+  }
+};
+
+void BM_FormatStyledWords(benchmark::State& state) {
+  static TStyledDocument d;
+  for (auto _ : state) d.data.Format(false, true, 0, 1, false, nullptr);
+  state.counters["drawItems"] = d.data.DrawItems()->Count();
+}
+BENCHMARK(BM_FormatStyledWords)->Unit(benchmark::kMillisecond);
 
 void BM_QTextDocumentLayout(benchmark::State& state) {
   Document();

@@ -34,6 +34,7 @@ TEST(LineBuilding, FitsCharactersByInterpolation) {
   // Courier-like advances of 7 pixels, and a proportional run of growing advances.
   auto mono = [](int c) { return 7 * c; };
   auto growing = [](int c) { return c * (c + 1) / 2; };  // the c-th character is c pixels wide
+  auto invisibleFirst = [](int c) { return c < 2 ? 0 : 7 * (c - 1); };  // a character of no width first
   struct Case {
     int n;
     Integer room;
@@ -41,7 +42,7 @@ TEST(LineBuilding, FitsCharactersByInterpolation) {
     int fit;
   } cases[] = {
       {10, 70, mono, 10}, {10, 69, mono, 9}, {10, 0, mono, 0},  {10, 6, mono, 0},
-      {10, 28, growing, 7}, {10, 27, growing, 6}, {1, 3, mono, 0}, {0, 5, mono, 0},
+      {10, 28, growing, 7}, {10, 27, growing, 6}, {1, 3, mono, 0}, {0, 5, mono, 0}, {10, 5, invisibleFirst, 1},
       // a million characters without a space in a 32000-pixel line
       {1000000, 32000, mono, 4571},
   };

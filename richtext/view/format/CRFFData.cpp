@@ -75,7 +75,7 @@ int RFFitByInterpolation(int n, Integer room, const std::function<Integer(int)>&
     Integer w = measure(c);
     if (w == room) {
       lo = hi = c;
-    } else if (w < room && w > 0) {
+    } else if (w < room && w >= 0) {  // characters of no width (a soft hyphen) fit
       lo = c;
       loWidth = w;
     } else {
@@ -86,29 +86,56 @@ int RFFitByInterpolation(int n, Integer room, const std::function<Integer(int)>&
   return lo;
 }
 
-TRFLineCut RFCutLine(std::u16string_view text, int fit, int limit, bool lineHasPieces, bool trim) {
-  const int count = static_cast<int>(text.size());
-  int end = fit;
-  while (end < limit && text[end] == u' ') ++end;
+namespace {
+
+constexpr char16_t kSoftHyphen = 0xAD;
+
+// A word that fills the line is cut where it stops fitting, never just before a soft hyphen (which may stand in
+// the next item): the character before goes to the next line with it, or where the line would hold nothing,
+// the soft hyphen stays on the line.
+int CutWord(std::u16string_view text, int from, int count, int fit, bool emptyLine) {
+  const int least = emptyLine ? 1 : 0;
+  int next = std::max(fit, least);
+  if (from + next >= static_cast<int>(text.size()) || text[from + next] != kSoftHyphen) return next;
+  if (next > least) return next - 1;
+  return next < count ? next + 1 : next;
+}
+
+}  // namespace
+
+TRFLineCut RFCutLine(std::u16string_view text, int from, int count, int fit, int limit, int lineFrom, bool trim,
+                     const std::function<bool(int)>& hyphenFits) {
+  const int size = static_cast<int>(text.size());
+  int end = from + fit;
+  while (end < from + limit && text[end] == u' ') ++end;
   int next = count;
-  if (end < count) {
-    const char16_t* at = end > 0 ? RFFindLineBreak(text.data(), end, false) : nullptr;
-    next = at ? static_cast<int>(at - text.data()) + 1 : -1;
-    if (!at && lineHasPieces && text[0] == u' ') {  // the spaces before the word end the line
-      next = 1;
-      while (next < end && text[next] == u' ') ++next;
+  // Spaces that follow the piece hang with it.
+  if (end < size && !(end == from + count && text[end] == u' ')) {
+    int b = end - 1;  // spaces beyond the line's character limit go to the next line
+    while (text[end] != u' ') {
+      const char16_t* at = end > 0 ? RFFindLineBreak(text.data(), end, false) : nullptr;
+      b = at ? static_cast<int>(at - text.data()) : -1;
+      if (b < from || text[b] != kSoftHyphen || hyphenFits(b + 1 - from)) break;
+      end = b;  // the hyphen shown there does not fit: an earlier opportunity
     }
-    if (next < 0 && lineHasPieces) return {0, 0, false};
-    if (next < 0) return {std::max(fit, 1), std::max(fit, 1), false};
+    if (b >= from) {
+      next = b + 1 - from;
+    } else if (lineFrom >= 0 && b < lineFrom) {
+      next = CutWord(text, from, count, std::min(fit, end - from), from == lineFrom);
+    } else {  // the spaces before the word end the line (after a non-text item)
+      next = 0;
+      while (next < end - from && text[from + next] == u' ') ++next;
+    }
+    if (next == 0) return {0, 0, false};
   }
   // At a wrap the trailing spaces take no room; where the text ends, those that fit keep theirs.
   int shown = next;
   if (trim && next < count) {
-    while (shown > 0 && text[shown - 1] == u' ') --shown;
+    while (shown > 0 && text[from + shown - 1] == u' ') --shown;
   } else if (trim) {
-    shown = fit;
+    shown = std::min(fit, next);
   }
-  const bool hung = shown < next && (shown == 0 || text[shown - 1] != u' ');
+  const bool hung = shown < next && (shown == 0 || text[from + shown - 1] != u' ');
   return {next, shown, hung};
 }
 
@@ -133,8 +160,6 @@ Integer RFSettlePendingTab(TRFDrawLines* drawItems, int tabDrawItemNo, TRFTabAli
 
 namespace {
 
-constexpr char16_t kSoftHyphen = 0xAD;
-
 // An ANSI text as UTF-16 code units, one per byte, for the break table: through its code page, or, where
 // that does not give one unit per byte (a double-byte code page), ASCII as it is and other bytes as letters.
 std::u16string RFBreakChars(std::string_view text, unsigned codePage) {
@@ -156,15 +181,23 @@ bool BeginsWithSpace(const TRFDrawLineInfo* d, const TRFItemList* items) {
   return item->StyleNo >= 0 && d->Length > 0 && RFItemCharIsSpace(item->ItemText, d->Offs, item->ItemFlags);
 }
 
+// A text piece with nothing to see: no characters, or spaces only.
+bool SpacesOnly(const TRFDrawLineInfo* d, const TRFItemList* items) {
+  const TCustomRFItemInfo* item = items->GetItem(d->ItemNo);
+  if (item->StyleNo < 0) return false;
+  for (int i = d->Offs; i < d->Offs + d->Length; ++i)
+    if (!RFItemCharIsSpace(item->ItemText, i, item->ItemFlags)) return false;
+  return true;
+}
+
 }  // namespace
 
 void RFJustifyLine(TRFDrawLines* drawItems, const TRFItemList* items, int first, int last, Integer free) {
   int start = last;
   while (start > first && items->GetItem(drawItems->GetItems(start)->ItemNo)->StyleNo != rfsTab) --start;
-  // Spaces hanging at the line's end take no share.
+  // Spaces at the line's end take no share.
   int end = last;
-  while (end > start && drawItems->GetItems(end)->Width == 0 && BeginsWithSpace(drawItems->GetItems(end), items))
-    --end;
+  while (end > start && SpacesOnly(drawItems->GetItems(end), items)) --end;
   int count = 0;
   for (int i = start + 1; i <= end; ++i) count += BeginsWithSpace(drawItems->GetItems(i), items);
   for (int i = start + 1; i <= last; ++i) {
@@ -758,30 +791,55 @@ void TCustomRFFormattedData::AddVisibleHyphen(TRFFormattingState& st) {
   d->Width += HyphenWidth(st, GetActualStyle(item), ParaBiDiModeOf(d->ItemNo));
 }
 
-// A text piece that ended its item with spaces that took room: where the line wraps after it, they stand at
-// no width, measured with the piece's own style.
-void TCustomRFFormattedData::HangTrailingSpaces(TRFFormattingState& st, TRFDrawLineInfo* d) {
+// The width of a text piece without the spaces that end it, measured with the piece's own style.
+Integer TCustomRFFormattedData::WidthWithoutTrailingSpaces(TRFFormattingState& st, const TRFDrawLineInfo* d) {
   TCustomRFItemInfo* item = GetItem(d->ItemNo);
   if (item->StyleNo < 0 || d->Length == 0 ||
       !RFItemCharIsSpace(item->ItemText, d->Offs + d->Length - 1, item->ItemFlags))
-    return;
+    return d->Width;
   int shown = d->Length - 1;
   while (shown > 0 && RFItemCharIsSpace(item->ItemText, d->Offs + shown - 1, item->ItemFlags)) --shown;
   const Integer current = st.LastTextStyle;
   const TRFBiDiMode currentBiDi = st.LastBiDiMode;
   LoadMetrics(st, GetActualStyle(item), ParaBiDiModeOf(d->ItemNo));
-  d->Width = d->SpaceBefore + Measure(st, ShownText(item, item->ItemText, false), d->Offs - 1, shown,
-                                      item->IsUnicode());
+  const Integer width =
+      d->SpaceBefore + Measure(st, ShownText(item, item->ItemText, false), d->Offs - 1, shown, item->IsUnicode());
   if (current >= 0) LoadMetrics(st, current, currentBiDi);
+  return width;
+}
+
+// Where the line wraps, the spaces that end it stand at no width, however many pieces they span.
+void TCustomRFFormattedData::HangLineEnd(TRFFormattingState& st) {
+  for (int i = st.DrawItemCount - 1; i >= 0; --i) {
+    TRFDrawLineInfo* d = drawItems_->GetItems(i);
+    if (GetItem(d->ItemNo)->StyleNo < 0) return;
+    if (!SpacesOnly(d, Items())) {
+      if (i < st.DrawItemCount - 1 || !st.SpacesHang) d->Width = WidthWithoutTrailingSpaces(st, d);
+      return;
+    }
+    d->Width = d->SpaceBefore;
+    if (d->FromNewLine) return;
+  }
+}
+
+Integer TCustomRFFormattedData::VisibleLineEnd(TRFFormattingState& st, int first, int last) {
+  for (int i = last; i >= first; --i) {
+    const TRFDrawLineInfo* d = drawItems_->GetItems(i);
+    if (SpacesOnly(d, Items())) continue;
+    const bool hung = st.LineEndHung || (i == last && st.SpacesHang);
+    return d->Left + (hung ? d->Width : WidthWithoutTrailingSpaces(st, d));
+  }
+  return drawItems_->GetItems(last)->Left + drawItems_->GetItems(last)->Width;
 }
 
 void TCustomRFFormattedData::StartNewLine(TRFFormattingState& st, int itemNo, bool trimTrailingSpace) {
   // With dfTrimSpaces the spaces that end a wrapped line hang in it at no width; without, they keep theirs.
-  if (trimTrailingSpace && (GetDocumentFlags() & dfTrimSpaces) && !st.SpacesHang && st.DrawItemCount > 0)
-    HangTrailingSpaces(st, drawItems_->GetItems(st.DrawItemCount - 1));
+  st.LineEndHung = trimTrailingSpace && (GetDocumentFlags() & dfTrimSpaces);
+  if (st.LineEndHung) HangLineEnd(st);
   if (trimTrailingSpace) AddVisibleHyphen(st);
   SettleTab(st);
   FinishLine(st, st.NewPara);
+  st.LineEndHung = false;
 
   TCustomRFItemInfo* item = GetItem(itemNo);
   TParaInfo* para = ParaOf(itemNo);
@@ -866,13 +924,12 @@ void TCustomRFFormattedData::FinishLine(TRFFormattingState& st, bool lastLineOfP
   }
   lastExtra_ = IsExact(para) ? 0 : extra + alignedBelow;
 
-  // Horizontal placement.
-  const TRFDrawLineInfo* end = drawItems_->GetItems(last);
-  const Integer free = st.LineLeft + st.LineWidth - (end->Left + end->Width);
+  // Horizontal placement, up to the last visible character.
   const TRFBiDiMode bidi = ParaBiDiModeOf(drawItems_->GetItems(first)->ItemNo);
   TRFAlignment align = para->Alignment;
   if (align == rfaJustify && bidi == rfbdRightToLeft) align = rfaRight;
   if (align == rfaJustify && (lastLineOfPara || bidi == rfbdLeftToRight)) align = rfaLeft;
+  const Integer free = align == rfaLeft ? 0 : st.LineLeft + st.LineWidth - VisibleLineEnd(st, first, last);
   if (align == rfaJustify) {
     if (last > first) RFJustifyLine(drawItems_.get(), Items(), first, last, free);
     return;  // a justified line of one piece stays where it is
@@ -921,6 +978,49 @@ void TCustomRFFormattedData::ReorderLine(int first, int last, TParaInfo* para, b
   RFReorderLine(drawItems_.get(), first, last, dirs, paraRTL);
 }
 
+void TCustomRFFormattedData::MakeRun(TRFFormattingState& st, int itemNo) {
+  if (itemNo >= st.RunFirst && itemNo <= st.RunLast) return;
+  auto joins = [&](int i) { return GetItem(i)->StyleNo >= 0 && ContinuesLine(GetItem(i)); };
+  int first = itemNo, last = itemNo;
+  while (first > 0 && joins(first) && GetItem(first - 1)->StyleNo >= 0) --first;
+  while (last + 1 < ItemCount() && joins(last + 1)) ++last;
+  st.RunText.clear();
+  st.RunStarts.clear();
+  for (int i = first; i <= last; ++i) {
+    const TCustomRFItemInfo* item = GetItem(i);
+    const int length = RFItemTextLength(item->ItemText, item->ItemFlags);
+    st.RunStarts.push_back(static_cast<int>(st.RunText.size()));
+    if (item->IsUnicode()) st.RunText.append(reinterpret_cast<const char16_t*>(item->ItemText.data()), length);
+    else st.RunText += RFBreakChars(std::string_view(item->ItemText).substr(0, length), GetItemCodePageForItem(item));
+  }
+  st.RunFirst = first;
+  st.RunLast = last;
+}
+
+Integer TCustomRFFormattedData::WordTailWidth(TRFFormattingState& st, int from, Integer limit) {
+  const std::u16string& t = st.RunText;
+  const int size = static_cast<int>(t.size());
+  int end = from + 1;
+  while (end < size && t[end] != u' ' && RFFindLineBreak(t.data(), end, false) != t.data() + end - 1) ++end;
+  const Integer current = st.LastTextStyle;
+  const TRFBiDiMode currentBiDi = st.LastBiDiMode;
+  Integer width = 0;
+  for (int i = 0; i < static_cast<int>(st.RunStarts.size()) && width <= limit; ++i) {
+    const int start = st.RunStarts[i];
+    const int stop = i + 1 < static_cast<int>(st.RunStarts.size()) ? st.RunStarts[i + 1] : size;
+    const int a = std::max(from, start), z = std::min(end, stop);
+    if (a >= z) continue;
+    const int itemNo = st.RunFirst + i;
+    TCustomRFItemInfo* item = GetItem(itemNo);
+    LoadMetrics(st, GetActualStyle(item), ParaBiDiModeOf(itemNo));
+    width += Measure(st, ShownText(item, item->ItemText, false), a - start, z - a, item->IsUnicode());
+    if (z == end && end < size && t[end - 1] == kSoftHyphen && item->IsUnicode() && !SoftHyphensShown())
+      width += HyphenWidth(st, GetActualStyle(item), ParaBiDiModeOf(itemNo));
+  }
+  if (current >= 0) LoadMetrics(st, current, currentBiDi);
+  return width;
+}
+
 void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
   TCustomRFItemInfo* item = GetItem(itemNo);
   const bool unicode = item->IsUnicode();
@@ -941,15 +1041,12 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
     return unicode ? reinterpret_cast<const char16_t*>(text.data())[i] : static_cast<unsigned char>(text[i]);
   };
   const bool trim = GetDocumentFlags() & dfTrimSpaces;
-  const bool showHyphens = SoftHyphensShown();
+  // A soft hyphen in ANSI text is drawn as its code page's glyph, in room of its own.
+  const bool hyphenTakesRoom = SoftHyphensShown() || !unicode;
   const bool wraps = st.WordWrap && !ParaOf(itemNo)->Options.Contains(rfpaoNoWrap);
-  // The item's characters for the search of break opportunities, an ANSI text's made at its first wrap.
-  std::u16string ansiChars;
-  auto breakChars = [&]() -> std::u16string_view {
-    if (unicode) return {reinterpret_cast<const char16_t*>(text.data()), static_cast<std::size_t>(length)};
-    if (ansiChars.empty()) ansiChars = RFBreakChars(text, GetItemCodePageForItem(item));
-    return ansiChars;
-  };
+  // The next item goes on with the paragraph's text.
+  const bool joinsNext =
+      itemNo + 1 < ItemCount() && GetItem(itemNo + 1)->StyleNo >= 0 && ContinuesLine(GetItem(itemNo + 1));
   // Justified paragraphs place each word, with its leading space, as a piece of its own.
   const bool byWords = ParaOf(itemNo)->Alignment == rfaJustify;
 
@@ -967,6 +1064,8 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
         StartNewLine(st, itemNo, false);
         BeginLine(st, d, ascent);
         st.LineDescent = descent;
+        st.LineItem = itemNo;
+        st.LineOffs = pos;
       }
       d->Left = st.CurX + st.LineLeft;
       if (firstPiece) item->DrawIndex = st.DrawItemCount;
@@ -982,25 +1081,52 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
       const Integer room = std::max<Integer>(st.LineWidth - st.CurX, 0);
       int n = count;
       if (wraps && st.MaxLineChars > 0) n = std::min<int>(n, std::max<int>(st.MaxLineChars - st.CharsOnLine, 0));
-      // A piece ending in a soft hyphen that is not shown takes the hyphen's room at the wrap.
+      int measured = -1;
+      Integer measuredWidth = 0;
       auto measure = [&](int c) {
-        Integer w = Measure(st, shown, pos, c, unicode);
-        if (unicode && c > 0 && !showHyphens && charAt(pos + c - 1) == kSoftHyphen) w += st.FontInfo->HyphenWidth + DeviceSpacingGain(st.LastTextStyle, st.LastBiDiMode);
-        return w;
+        if (c != measured) {
+          measured = c;
+          measuredWidth = Measure(st, shown, pos, c, unicode);
+        }
+        return measuredWidth;
       };
-      int fit = !wraps ? n : RFFitByInterpolation(n, room, measure);
-      if (unicode && fit > 0 && fit < n && charAt(pos + fit) == kSoftHyphen) --fit;
+      const int fit = !wraps ? n : RFFitByInterpolation(n, room, measure);
       const bool mustTake = needNewLine || (firstPiece && FollowsMarker(itemNo));
+      const Integer hyphen = st.FontInfo->HyphenWidth + DeviceSpacingGain(st.LastTextStyle, st.LastBiDiMode);
+      auto hyphenFits = [&](int c) { return hyphenTakesRoom || measure(c) + hyphen <= room; };
+      // The whole rest fits, but the line may not end with it: the word goes on in the next item, or a soft
+      // hyphen ends the item.
+      bool endWraps = false;
+      if (wraps && !BreakAnywhere && fit == count && pos + count == length && joinsNext) {
+        MakeRun(st, itemNo);
+        const int end = st.RunStarts[itemNo - st.RunFirst] + length;
+        const char16_t* t = st.RunText.data();
+        if (t[end - 1] != u' ' && RFFindLineBreak(t, end, false) != t + end - 1) {
+          const Integer width = measure(count);
+          endWraps = width + WordTailWidth(st, end, room - width) > room;
+        } else if (t[end - 1] == kSoftHyphen) {
+          endWraps = !hyphenFits(count);
+        }
+      }
       TRFLineCut cut{count, count, false};
-      if (BreakAnywhere) cut = fit > 0 ? TRFLineCut{fit, fit, false} : TRFLineCut{mustTake, mustTake, false};
-      else if (fit < count) cut = RFCutLine(breakChars().substr(pos, count), fit, n, !mustTake, trim);
+      if (BreakAnywhere) {
+        cut = fit > 0 ? TRFLineCut{fit, fit, false} : TRFLineCut{mustTake, mustTake, false};
+      } else if (fit < count || endWraps) {
+        MakeRun(st, itemNo);
+        const int from = st.RunStarts[itemNo - st.RunFirst] + pos;
+        const bool lineInRun = st.LineItem >= st.RunFirst && st.LineItem <= itemNo;
+        const int lineFrom = mustTake ? from
+                             : lineInRun ? st.RunStarts[st.LineItem - st.RunFirst] + st.LineOffs
+                                         : -1;
+        cut = RFCutLine(st.RunText, from, count, fit, n, lineFrom, trim, hyphenFits);
+      }
       if (cut.Next == 0) {  // nothing of the text goes on this line
         st.NewPara = false;
         needNewLine = true;
         continue;
       }
       const int piece = cut.Next;
-      const Integer width = Measure(st, shown, pos, cut.Shown, unicode);
+      const Integer width = measure(cut.Shown);
       auto* d = new TRFDrawLineInfo(st.CurX + st.LineLeft, 0, itemNo, false, width, tm.tmHeight);
       d->Offs = pos + 1;
       d->Length = piece;
@@ -1008,6 +1134,8 @@ void TCustomRFFormattedData::FormatText(TRFFormattingState& st, int itemNo) {
         BeginLine(st, d, ascent);
         d->Left = st.LineLeft;
         st.LineDescent = descent;
+        st.LineItem = itemNo;
+        st.LineOffs = pos;
       } else {
         RaiseLineAscent(st, ascent);
         d->Top = st.BaseLine - ascent;
@@ -1277,6 +1405,7 @@ void TCustomRFFormattedData::FormatInline(TRFFormattingState& st, int itemNo) {
   Integer descent = 0, xShift = 0;
   MeasureForDocument(st, item, d, descent, xShift);
   if (!ContinuesLine(item)) st.NewPara = true;  // a paragraph begun by a marker or picture: its first line
+  st.LineItem = -1;  // the line holds a non-text item
   if (item->QueryBool(3)) st.LastTextStyle = -1;
   // Items sized in screen pixels take the device's size.
   if (!item->QueryBoolInContext(6, GetRFStyle())) {

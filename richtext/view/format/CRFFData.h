@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -81,18 +82,24 @@ class TRFSelectingInfo : public TObject {
 // the width of the first c characters.
 int RFFitByInterpolation(int n, Integer room, const std::function<Integer(int)>& measure);
 
-// Where a line that has room for fit of the text's characters ends: it takes Next characters, of which the
-// first Shown take room. The spaces after the last word that goes on the line hang in it (at no width when
-// trimming), so a space never carries its word to the next line; the line breaks at the last opportunity of
-// the break table (RFFindLineBreak) before the first character that does not go on it. Without one, a line
-// that holds pieces already takes only the spaces the text begins with, or nothing (Next 0); an empty line
-// cuts the text where it stops fitting, at least one character. Spaces hang up to limit characters (the
-// line's character limit). Hung: the piece's trailing spaces all stand outside Shown.
+// Where a line ends in the paragraph's text (the characters of its text items between non-text items, an ANSI
+// item's through its code page): the piece text[from, from + count) has room for fit characters; it takes Next of
+// them, of which the first Shown take room. The spaces after the last word that goes on the line hang in it (at
+// no width when trimming), so a space never carries its word to the next line; the line breaks at the last
+// opportunity of the break table (RFFindLineBreak) before the first character that does not go on it, which may
+// be the next item's first: a word is a word across items. A break after a soft hyphen needs room for the
+// hyphen shown there (hyphenFits answers for a part of the piece). lineFrom: where the line begins in the text,
+// -1 when it holds pieces before the text. When the line holds nothing but the word, the word is cut where it
+// stops fitting (at least one character on an empty line, never just before a soft hyphen); otherwise the
+// piece goes to the next line (Next 0) but for the spaces it begins with, which hang on this one. Spaces hang up
+// to limit characters (the line's character limit).
+// Hung: the piece's trailing spaces all stand outside Shown.
 struct TRFLineCut {
   int Next, Shown;
   bool Hung;
 };
-TRFLineCut RFCutLine(std::u16string_view text, int fit, int limit, bool lineHasPieces, bool trim);
+TRFLineCut RFCutLine(std::u16string_view text, int from, int count, int fit, int limit, int lineFrom, bool trim,
+                     const std::function<bool(int)>& hyphenFits);
 
 // Exact and at-least line spacing: the line height h (at least 4) split 0.8 above, 0.2 below the
 // baseline, the ascent rounded halves to even.
@@ -145,6 +152,16 @@ struct TRFFormattingState {
   Integer PendingTabPos = 0;
   // The last text piece's trailing spaces already stand at no width.
   bool SpacesHang = false;
+  // The paragraph's text between non-text items that the item being placed belongs to, for break
+  // opportunities across items (made at its first need): items RunFirst..RunLast, item i's characters from
+  // RunStarts[i - RunFirst]. The current line's first text character: LineItem (-1 when the line holds a
+  // non-text item), LineOffs.
+  int RunFirst = -1, RunLast = -2;
+  std::u16string RunText;
+  std::vector<int> RunStarts;
+  int LineItem = -1, LineOffs = 0;
+  // The line being finished wrapped: the spaces at its end already stand at no width.
+  bool LineEndHung = false;
   // The pass's font cache and the current style's entry in it; Canvas is the entry's, with its font
   // selected; items measure themselves on FormatCanvas.
   TRFFontInfoCache* FontCache = nullptr;
@@ -578,7 +595,15 @@ class TCustomRFFormattedData : public TCustomRFData {
   Integer DeviceSpacingGain(Integer styleNo, TRFBiDiMode paraBiDiMode);
   void ApplyDeviceSpacing(HDC dc, Integer styleNo, TRFBiDiMode paraBiDiMode);
   Integer Measure(TRFFormattingState& st, const AnsiString& text, int from, int count, bool unicode);
-  void HangTrailingSpaces(TRFFormattingState& st, TRFDrawLineInfo* d);
+  Integer WidthWithoutTrailingSpaces(TRFFormattingState& st, const TRFDrawLineInfo* d);
+  void HangLineEnd(TRFFormattingState& st);
+  // The right end of the line's last visible character: spaces at its end take no room.
+  Integer VisibleLineEnd(TRFFormattingState& st, int first, int last);
+  // The run of text items that itemNo belongs to (TRFFormattingState::RunText).
+  void MakeRun(TRFFormattingState& st, int itemNo);
+  // The width of the word that the run's text continues at position from, up to its next break opportunity
+  // (with the hyphen of a soft hyphen there); stops counting past limit.
+  Integer WordTailWidth(TRFFormattingState& st, int from, Integer limit);
   void StartNewLine(TRFFormattingState& st, int itemNo, bool trimTrailingSpace);
   void AddVisibleHyphen(TRFFormattingState& st);
   void BeginLine(TRFFormattingState& st, TRFDrawLineInfo* piece, Integer ascent);
