@@ -134,6 +134,7 @@ TEST(RFConvert, HTMLLinksLandAndPicturesAreReplaced) {
   std::filesystem::create_directories(folder / "folder.html");
   EXPECT_EQ(Convert(Temp("links.rtf") + " " + (folder / "folder.html").string()), 2);
   EXPECT_EQ(pictures(), (std::set<std::string>{"page_2.bmp", "page_7.bmp"}));
+}
 
 // What rfconvert said in the file (its own lines, not the toolkit's or the sanitizers').
 std::string Said(const std::string& file) {
