@@ -5,20 +5,15 @@
 #include "platform/gui/WinUser.h"
 #include "platform/os/GlobalMemory.h"
 #include "platform/richedit/RichEditMessages.h"
+#include "tests/support/XTestKeys.h"
 #include "tests/support/XvfbRun.h"
 
 #include <gtest/gtest.h>
 
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
-
 #include <cctype>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace qz {
@@ -31,77 +26,6 @@ TEST(ChordE2E, ChordsActOnEveryLayoutAndNeverType) {
   ExpectChildPassesUnderXvfb(QZ_WITH_XVFB, "QZ_CHORD_CHILD=1", "ChordE2E.Child");
 }
 
-void Pump() {
-  MSG msg;
-  while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-  }
-}
-
-// Pumps for `ms`: keys sent to the server come back through the toolkit meanwhile.
-void PumpFor(int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    Pump();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  Pump();
-}
-
-// Pumps until `done` holds, at most `ms`.
-void PumpUntil(const std::function<bool()>& done, int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done() && std::chrono::steady_clock::now() < end) PumpFor(5);
-}
-
-// The X server as the test's own client: the keyboard map, and key codes typed through XTest.
-class Server {
- public:
-  explicit Server(const char* display) : c_(xcb_connect(display, nullptr)) {
-    root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-  }
-  ~Server() { xcb_disconnect(c_); }
-
-  void Key(xcb_keycode_t keycode, bool down) {
-    xcb_test_fake_input(c_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, root_, 0, 0, 0);
-    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-  }
-  // `modifier` held while `keycode` goes down and up.
-  void Chord(xcb_keycode_t modifier, xcb_keycode_t keycode) {
-    Key(modifier, true);
-    Key(keycode, true);
-    Key(keycode, false);
-    Key(modifier, false);
-  }
-  // The key code whose keysyms (any group) hold the lower-case Latin `letter`; where none does, the letter's place
-  // on the US keyboard.
-  xcb_keycode_t KeyOfLetter(char letter) {
-    static const char* const kUsRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-    static const xcb_keycode_t kUsRowStart[] = {24, 38, 52};
-    const xcb_setup_t* setup = xcb_get_setup(c_);
-    const int count = setup->max_keycode - setup->min_keycode + 1;
-    auto* map = xcb_get_keyboard_mapping_reply(
-        c_, xcb_get_keyboard_mapping(c_, setup->min_keycode, static_cast<uint8_t>(count)), nullptr);
-    xcb_keycode_t found = 0;
-    for (int k = 0; map && k < count && !found; ++k) {
-      const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map) + k * map->keysyms_per_keycode;
-      for (int l = 0; l < map->keysyms_per_keycode && l < 4; l += 2)  // the first level of the first two groups
-        if (syms[l] == static_cast<xcb_keysym_t>(letter)) found = static_cast<xcb_keycode_t>(setup->min_keycode + k);
-    }
-    std::free(map);
-    for (int row = 0; row < 3 && !found; ++row)
-      if (const char* at = std::strchr(kUsRows[row], letter))
-        found = static_cast<xcb_keycode_t>(kUsRowStart[row] + (at - kUsRows[row]));
-    return found;
-  }
-
- private:
-  xcb_connection_t* c_;
-  xcb_window_t root_ = 0;
-};
-
-constexpr xcb_keycode_t kControl = 37, kAltGr = 108, kCapsLock = 66, kKeyC = 54, kKeyA = 38;
 
 std::string Text(HWND edit) {
   char buffer[256] = {};
@@ -216,20 +140,14 @@ TEST(ChordE2E, Child) {
   ASSERT_EQ(std::system("xdotool search --sync --name '^chord-probe$' windowfocus --sync"), 0);
   PumpFor(100);
   SetActiveWindow(top);
-  Server server(display);
+  XTestKeyboard server(display);
   for (const Layout& layout : kLayouts) {
     SCOPED_TRACE(layout.setxkbmap);
-    ASSERT_EQ(std::system(("setxkbmap " + std::string(layout.setxkbmap)).c_str()), 0);
-    PumpFor(300);
-    if (std::strstr(layout.setxkbmap, "caps_toggle")) {  // the second group, Russian, active
-      server.Key(kCapsLock, true);
-      server.Key(kCapsLock, false);
-      PumpFor(50);
-    }
+    ASSERT_TRUE(server.SetLayout(layout.setxkbmap));
     SetFocus(rich);
     SetWindowText(rich, "");
-    server.Key(kKeyC, true);
-    server.Key(kKeyC, false);
+    server.Key(kXKeyC, true);
+    server.Key(kXKeyC, false);
     PumpUntil([&] { return !Text(rich).empty(); }, 2000);
     const std::string typed = Text(rich), rtf = Rtf(rich);
     ASSERT_EQ(typed.size(), 1u) << "the plain key typed nothing";
@@ -242,7 +160,7 @@ TEST(ChordE2E, Child) {
         SetClipboardText("Neu");
         SetWindowText(control, "Wort Zeile");
         SendMessage(control, EM_SETSEL, 5, 10);
-        server.Chord(kControl, server.KeyOfLetter(chord.letter));
+        server.Chord(kXControl, server.KeyOfLetter(chord.letter));
         PumpUntil([&] { return Text(control) == chord.text && Selection(control) == chord.selection; }, 2000);
         PumpFor(30);  // a character typed after the chord's effect would come meanwhile
         EXPECT_EQ(Text(control), chord.text);
@@ -259,11 +177,11 @@ TEST(ChordE2E, Child) {
   PumpFor(150);
   SetFocus(rich);
   SetWindowText(rich, "");
-  server.Key(kAltGr, true);
-  server.Chord(kControl, kKeyA);  // Ctrl with AltGr too: the character
-  server.Key(kKeyA, true);
-  server.Key(kKeyA, false);
-  server.Key(kAltGr, false);
+  server.Key(kXAltGr, true);
+  server.Chord(kXControl, kXKeyA);  // Ctrl with AltGr too: the character
+  server.Key(kXKeyA, true);
+  server.Key(kXKeyA, false);
+  server.Key(kXAltGr, false);
   PumpUntil([&] { return Text(rich).size() >= 2; }, 2000);
   PumpFor(30);
   EXPECT_EQ(Text(rich), "??");

@@ -47,8 +47,10 @@ TEST_F(StyleTest, BoldSplitsItemsAndJoinsNeighboursOfTheSameStyle) {
     FillWords();
     const std::string before = RFF();
     Data()->SetSelectionBounds(c.FromItem, c.FromOffs, c.ToItem, c.ToOffs);
+    const AnsiString selected = ed_->GetSelText();
     ed_->ApplyTextStyle(Bold);
     EXPECT_EQ(c.Runs, Runs());
+    EXPECT_EQ(selected, ed_->GetSelText());  // the selection stays
     EXPECT_EQ(rfutStyleNo, ed_->UndoAction());
     EXPECT_EQ(Bold, ed_->CurTextStyleNo());
     const std::string styled = RFF();

@@ -30,30 +30,36 @@ class RFEditLineDocument : public ::testing::Test {
     if (!out.empty()) std::system(("rm -rf '" + out + "'").c_str());
   }
 
-  // Writes "Rechnung Angebot Auftrag" (DejaVu Sans 12) as out/doc.rff, with the background and colour when
-  // given, and runs `sh SCRIPT RFEDIT out/doc.rff out` under Xvfb; answers the script's exit code.
-  int RunScript(const char* script, TRFBackground* background = nullptr, TColor color = clNone) {
+  // Writes "Rechnung Angebot Auftrag" (DejaVu Sans 12) as out/doc.rff in a new folder `out`, with the background
+  // and colour when given.
+  bool WriteDocument(TRFBackground* background = nullptr, TColor color = clNone) {
     char dir[] = "/tmp/qz-rfedit-XXXXXX";
-    if (!mkdtemp(dir)) return -1;
+    if (!mkdtemp(dir)) return false;
     out = dir;
     RFRegisterItemClasses();
-    {
-      TRFStyle style(nullptr);
-      style.TextStyles()->GetItem(0)->FontName = "DejaVu Sans";
-      style.TextStyles()->GetItem(0)->Size = 12;
-      TRFDocument doc(&style);
-      doc.AddRawText("Rechnung Angebot Auftrag", 0, 0);
-      TFileStream file(out + "/doc.rff", fmCreate);
-      doc.SaveRFFToStream(&file, nullptr, background, color);
-    }
+    TRFStyle style(nullptr);
+    style.TextStyles()->GetItem(0)->FontName = "DejaVu Sans";
+    style.TextStyles()->GetItem(0)->Size = 12;
+    TRFDocument doc(&style);
+    doc.AddRawText("Rechnung Angebot Auftrag", 0, 0);
+    TFileStream file(out + "/doc.rff", fmCreate);
+    doc.SaveRFFToStream(&file, nullptr, background, color);
+    return true;
+  }
+
+  // The document written as above, and `sh SCRIPT RFEDIT out/doc.rff out` run under Xvfb; answers the script's
+  // exit code.
+  int RunScript(const char* script, TRFBackground* background = nullptr, TColor color = clNone) {
+    if (!WriteDocument(background, color)) return -1;
     return RunUnderXvfb(QZ_WITH_XVFB,
                         std::string("sh '") + script + "' '" + QZ_RFEDIT + "' '" + out + "/doc.rff' '" + out + "'");
   }
 
-  // Loads out/saved.rff into `doc`, its background and colour into those given.
-  bool LoadSaved(TRFDocument& doc, TRFBackground* background = nullptr, TColor* color = nullptr) {
+  // Loads `file` (out/saved.rff) into `doc`, its background and colour into those given.
+  bool LoadSaved(TRFDocument& doc, TRFBackground* background = nullptr, TColor* color = nullptr,
+                 const std::string& file = "saved.rff") {
     TMemoryStream in;
-    in.LoadFromFile(out + "/saved.rff");
+    in.LoadFromFile(out + "/" + file);
     return doc.LoadRFFFromStream(&in, nullptr, background, color);
   }
 

@@ -1,4 +1,5 @@
 #include "richtext/view/edit/RFERFData.h"
+#include "richtext/view/control/RFLinear.h"
 
 #include "richtext/view/edit/RFChangeScope.h"
 #include "richtext/view/format/RFWordPaint.h"
@@ -1054,6 +1055,7 @@ void TRFEditRFData::ApplyTextStyle(Integer userData, int mode, bool wholeParas) 
     lastOffs = ItemEndOffset(last);
   }
   const int caretItem = GetCurItemNo(), caretOffs = GetOffsetInCurItem();
+  const TLinearSelection selection = LinearSelection();
   const bool recorded = BeginUndoSequence(rfutStyleNo, true) && GetUndoDest();
   const int firstRecord = recorded ? UndoList->LastGroup()->Count() : 0;  // in group mode the group is open
   try {
@@ -1066,10 +1068,37 @@ void TRFEditRFData::ApplyTextStyle(Integer userData, int mode, bool wholeParas) 
   UndoState = 0;
   Format(false, true, 0, 0, false, nullptr);
   Invalidate();
-  first = std::min(first, ItemCount() - 1);
-  SetCaretAt(first, std::min(firstOffs, ItemEndOffset(first)), true);
+  if (!RestoreLinearSelection(selection)) {
+    first = std::min(first, ItemCount() - 1);
+    SetCaretAt(first, std::min(firstOffs, ItemEndOffset(first)), true);
+  }
   SetCurTextStyleNo(current);
   Changed();
+}
+
+// The selection's anchor and caret as linear positions, which splitting and joining items keeps; none without one.
+TRFEditRFData::TLinearSelection TRFEditRFData::LinearSelection() {
+  if (!SelectionExists(false)) return {};
+  int anchorItem = 0, anchorOffs = 0, caretItem = 0, caretOffs = 0;
+  GetItemSelectionBounds(anchorItem, anchorOffs, caretItem, caretOffs);
+  TLinearSelection selection{true, 0, 0};
+  RFGetLinearPosition(this, this, selection.anchor, anchorOffs, anchorItem);
+  RFGetLinearPosition(this, this, selection.caret, caretOffs, caretItem);
+  return selection;
+}
+
+// The selection again from its linear positions, in the same direction; false where it cannot be (none was, or an
+// end now lies in a nested document).
+bool TRFEditRFData::RestoreLinearSelection(const TLinearSelection& selection) {
+  if (!selection.exists) return false;
+  int anchor = selection.anchor, caret = selection.caret, anchorItem = 0, anchorOffs = 0, caretItem = 0, caretOffs = 0;
+  TCustomRFData* anchorData = nullptr;
+  TCustomRFData* caretData = nullptr;
+  if (!RFLinearToItemPosition(this, anchor, anchorOffs, anchorItem, anchorData) ||
+      !RFLinearToItemPosition(this, caret, caretOffs, caretItem, caretData) || anchorData != this || caretData != this)
+    return false;
+  SetSelectionBounds(anchorItem, anchorOffs, caretItem, caretOffs);
+  return true;
 }
 
 void TRFEditRFData::ConvertRangeStyles(int first, int firstOffs, int last, int lastOffs) {

@@ -186,6 +186,13 @@ class TRFEditRFData : public TRichFlowRFData {
   void ConvertItemStyle(int itemNo);
   // The running conversion over the range (ordered bounds): text items split where it starts and ends.
   void ConvertRangeStyles(int first, int firstOffs, int last, int lastOffs);
+  // The selection's anchor and caret as linear positions, taken before a conversion and restored after it.
+  struct TLinearSelection {
+    bool exists = false;
+    int anchor = 0, caret = 0;
+  };
+  TLinearSelection LinearSelection();
+  bool RestoreLinearSelection(const TLinearSelection& selection);
   // Undoes the records of the last undo group from `first` on without keeping them for redo; the group
   // stays as it was before them (a group left empty goes outside group mode), the caret goes to caretItem.
   void TakeBackRecordsFrom(int first, int caretItem, int caretOffset);
