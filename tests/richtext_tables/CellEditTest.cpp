@@ -218,6 +218,24 @@ TEST_F(CellEdit, AnEditorJustOpenedScrollsWithItsCell) {
   EXPECT_EQ(Editor()->Top(), top - (Data()->GetVOffs() - voffs));
 }
 
+// A paste over a selection is an undo step even where it puts back the text it replaces: Ctrl+Z takes the
+// paste back first, then the typing.
+TEST_F(CellEdit, PastingTheSameTextOverItsSelectionIsAnUndoStep) {
+  Click(CellPoint(0, 1));
+  ASSERT_TRUE(Editor());
+  Type("a");
+  Press(VK_LEFT, {VK_SHIFT});
+  Press('C', {VK_CONTROL});
+  Press('V', {VK_CONTROL});
+  ASSERT_EQ(RFGetLinearText(Editor(), 0, -1), "a");
+  Press('Z', {VK_CONTROL});
+  ASSERT_TRUE(Editor());
+  EXPECT_EQ(RFGetLinearText(Editor(), 0, -1), "a");
+  Press('Z', {VK_CONTROL});
+  ASSERT_TRUE(Editor());
+  EXPECT_EQ(RFGetLinearText(Editor(), 0, -1), "");
+}
+
 TEST_F(CellEdit, ASecondClickOnTheNewEditorIsADoubleClick) {
   const POINT p = CellPoint(0, 0, 10);
   Click(p);

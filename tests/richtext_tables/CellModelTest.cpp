@@ -252,9 +252,10 @@ class CellModel : public TableFixture {
     return true;
   }
   // The document after a step: a new state when it changed, which Ctrl+Z takes back alone.
-  void Mark() {
+  // A paste over a selection is a step even where it puts back the same text.
+  void Mark(bool step = false) {
     std::string now = RFF();
-    if (now == states_.back() || (states_.back().empty() && IsState(states_.size() - 1))) {
+    if (!step && (now == states_.back() || (states_.back().empty() && IsState(states_.size() - 1)))) {
       states_.back() = std::move(now);
       return;
     }
@@ -495,6 +496,8 @@ class CellModel : public TableFixture {
       if (!clipboard_) return;
       Press('V', {VK_CONTROL});
       Edit(p, *clipboard_, 0, 0);
+      Mark(p.selStart != p.selEnd);
+      return;
     }
     Mark();
   }
