@@ -62,12 +62,16 @@ class KeymapWatch {
   }
 
   // The binding under the key read from the display as (press, keycode, time): the one noted when the thread heard
-  // that key (it waits a few milliseconds at most for that); for a key a client sent (never heard) the key code's
-  // binding as the thread knows it now. Empty where the key code is not bound alone, or the typed key was not heard
-  // in time (the toolkit's reading holds).
-  Keysyms BindingOf(bool press, xcb_keycode_t keycode, xcb_timestamp_t time, bool sent) {
-    constexpr auto kLongestWait = std::chrono::milliseconds(5);
+  // that key; for a key a client sent (never heard) the key code's binding as the thread knows it now. A typed key
+  // waits a few milliseconds at most for the thread, but one whose key code a tool binds (bound alone before, or
+  // a key the toolkit cannot read) waits up to a quarter second, as the tool's binding may still be on its way.
+  // Empty where the key code is not bound alone, or the typed key was not heard in time (the toolkit's reading
+  // holds).
+  Keysyms BindingOf(bool press, xcb_keycode_t keycode, xcb_timestamp_t time, bool sent, bool unread) {
+    constexpr auto kShortWait = std::chrono::milliseconds(5);
+    constexpr auto kBorrowedWait = std::chrono::milliseconds(250);
     std::unique_lock<std::mutex> lock(mutex_);
+    const auto longestWait = unread || bound_.count(keycode) ? kBorrowedWait : kShortWait;
     const auto find = [&] {
       return std::find_if(keys_.begin(), keys_.end(),
                           [&](const HeardKey& k) {
@@ -75,7 +79,7 @@ class KeymapWatch {
                           });
     };
     if (!sent)
-      changed_.wait_for(lock, kLongestWait,
+      changed_.wait_for(lock, longestWait,
                         [&] { return find() != keys_.end() || ended_ || (heardAny_ && Before(time, lastHeard_)); });
     const auto found = find();
     if (found == keys_.end()) {
@@ -295,8 +299,9 @@ std::optional<BoundKey> BoundKeyOf(const QKeyEvent* e) {
   const auto sent = std::find_if(sentKeys.begin(), sentKeys.end(), [&](const ReadKey& k) { return k.Is(e); });
   const bool bySender = sent != sentKeys.end();
   if (bySender) sentKeys.erase(sentKeys.begin(), sent + 1);
+  const bool unread = e->key() == 0 || e->key() == Qt::Key_unknown;
   const Keysyms binding = Watch()->BindingOf(press, static_cast<xcb_keycode_t>(e->nativeScanCode()),
-                                             static_cast<xcb_timestamp_t>(e->timestamp()), bySender);
+                                             static_cast<xcb_timestamp_t>(e->timestamp()), bySender, unread);
   if (binding.empty()) return std::nullopt;
   const xcb_keysym_t keysym = PickedKeysym(binding, e->nativeModifiers());
   if (keysym == XKB_KEY_NoSymbol) return BoundKey{};
