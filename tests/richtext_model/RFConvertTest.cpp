@@ -204,8 +204,8 @@ TEST(RFConvert, KeepsThePageSetUpAndThePageBreaks) {
 // Documents of every kind rfconvert reads (the RTF and RFF of the tests' fixtures, and generated RTF of
 // paragraphs, tables, nested tables, lists and page breaks in any order, a table last too, as word processors
 // write it) convert to every output format; what is written reads back (rfconvert checks that itself) and, RTF
-// and RFF, converts again.
-TEST(RFConvert, EveryDocumentConvertsToEveryFormat) {
+// and RFF, converts again. A suite of its own, so that it runs beside the other conversions.
+TEST(RFConvertAll, EveryDocumentConvertsToEveryFormat) {
   std::vector<std::string> inputs;
   for (const char* folder : {QZ_RICHTEXT_GOLDEN, QZ_RTF_FIXTURES})
     for (const auto& entry : std::filesystem::directory_iterator(folder))

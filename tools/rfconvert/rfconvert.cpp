@@ -132,7 +132,8 @@ std::set<AnsiString> PictureFiles(const AnsiString& html) {
 // Of those, the pictures the HTML file there now shows: an earlier conversion's.
 std::set<AnsiString> PicturesShown(const AnsiString& html, const std::set<AnsiString>& pictures) {
   std::set<AnsiString> shown;
-  if (!FileExists(html)) return shown;
+  // no pictures beside it, nothing to read (the output may be a pipe, which a read would wait on)
+  if (pictures.empty() || !FileExists(html)) return shown;
   TMemoryStream earlier;
   try {
     earlier.LoadFromFile(html);
